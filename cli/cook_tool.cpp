@@ -1,0 +1,171 @@
+#include "cook_tool.h"
+
+#include "../engine/files.h"
+#include "../engine/listing.h"
+#include "../engine/memory.h"
+#include "../engine/query_parser.h"
+#include "../engine/report_error.h"
+#include "../engine/tab_record.h"
+
+#include <cerrno>
+#include <cstring>
+
+static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [FILE]\n";
+static const char helpText[] =
+    "Decodes URL-encoded form data (a=1&b=hello+world%21) from FILE, or from\n"
+    "standard input when FILE is absent or \"-\", and writes one line per\n"
+    "variable: the name, a colon, two spaces and the value, long values wrapped.\n"
+    "\n"
+    "  --tab    write the values as one TAB-delimited record instead\n"
+    "  --crlf   end every line with CR LF, as the Sorvane window shows it\n"
+    "  --help   show this text\n";
+
+static std::FILE* errors = stderr;
+
+// The engine's messages become one line each on standard error.
+void reportError(const char* caption, const char* text) {
+    std::fprintf(errors, "sorvane-cook: %s: %s\n", caption, text);
+}
+
+struct Options {
+    bool tab = false;
+    bool crlf = false;
+    const char* file = nullptr; // null: standard input
+};
+
+// Returns false, having said why, when the arguments are not understood.
+static bool parseOptions(int argc, char** argv, Options& options, bool& help) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--help") == 0) {
+            help = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--tab") == 0) {
+            options.tab = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--crlf") == 0) {
+            options.crlf = true;
+        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(errors, "sorvane-cook: unknown option %s\n%s", arg, usageLine);
+            return false;
+        } else if (options.file) {
+            std::fprintf(errors, "sorvane-cook: only one FILE can be cooked at a time\n%s",
+                         usageLine);
+            return false;
+        } else {
+            options.file = arg;
+        }
+    }
+    return true;
+}
+
+// Reads all of in into a new block (engineAlloc), terminated. Returns false,
+// having said why, on a read error or when memory runs out.
+static bool readInput(std::FILE* in, const char* name, char** text) {
+    // A regular file tells its size, so one block of the right size will do;
+    // a pipe does not, and the block grows as it fills.
+    std::size_t capacity = 64 * 1024;
+    const long start = std::ftell(in);
+    if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
+        const long end = std::ftell(in);
+        if (end >= start)
+            capacity = static_cast<std::size_t>(end - start) + 1;
+        if (std::fseek(in, start, SEEK_SET) != 0)
+            std::clearerr(in);
+    }
+    errno = 0;
+    char* block = static_cast<char*>(engineAlloc(capacity));
+    std::size_t length = 0;
+    while (block) {
+        length += std::fread(block + length, 1, capacity - 1 - length, in);
+        if (length < capacity - 1)
+            break;                       // end of the input, or a read error
+        const int next = std::fgetc(in); // the block is full: is there more?
+        if (next == EOF)
+            break;
+        const std::size_t larger = capacity * 2;
+        char* grown =
+            larger > capacity ? static_cast<char*>(engineRealloc(block, larger)) : nullptr;
+        if (!grown) {
+            engineFree(block);
+            block = nullptr;
+            break;
+        }
+        block = grown;
+        capacity = larger;
+        block[length++] = static_cast<char>(next);
+    }
+    if (!block) {
+        std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
+        return false;
+    }
+    if (std::ferror(in)) {
+        std::fprintf(errors, "sorvane-cook: %s: %s\n", name, std::strerror(errno));
+        engineFree(block);
+        return false;
+    }
+    block[length] = '\0'; // the text ends at its first zero byte, as in the window
+    *text = block;
+    return true;
+}
+
+static bool writeResult(std::FILE* out, const Options& options, int16_t count, const CgiVar* list) {
+    std::FILE* sink = options.crlf ? textView(out) : out;
+    if (!sink)
+        return false;
+    if (options.tab)
+        writeTabRecord(sink, count, list);
+    else
+        writeListing(sink, count, list);
+    if (options.crlf)
+        return closeTextView(sink);
+    return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
+    errors = err;
+    Options options;
+    bool help = false;
+    if (!parseOptions(argc, argv, options, help))
+        return 2;
+    if (help) {
+        std::fputs(usageLine, out);
+        std::fputs(helpText, out);
+        return std::fflush(out) == 0 ? 0 : 1;
+    }
+
+    const bool fromStandardInput = !options.file || std::strcmp(options.file, "-") == 0;
+    const char* name = fromStandardInput ? "standard input" : options.file;
+    std::FILE* source = in;
+    if (!fromStandardInput) {
+        errno = 0;
+        source = openFile(options.file, "rb");
+        if (!source) {
+            std::fprintf(errors, "sorvane-cook: %s: %s\n", name, std::strerror(errno));
+            return 1;
+        }
+    }
+    char* text = nullptr;
+    const bool read = readInput(source, name, &text);
+    if (source != in)
+        std::fclose(source);
+    if (!read)
+        return 1;
+
+    removeWhitespace(text);
+    int16_t count = 0;
+    CgiVar* list = decodeandaccomodatedata(text, &count);
+    engineFree(text);
+    if (!list)
+        return 1;
+
+    errno = 0;
+    const bool written = writeResult(out, options, count, list);
+    freeCgiVars(list, count);
+    if (!written) {
+        std::fprintf(errors, "sorvane-cook: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

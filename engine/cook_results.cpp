@@ -1,0 +1,165 @@
+#include "cook_results.h"
+
+#include "files.h"
+#include "listing.h"
+#include "memory.h"
+#include "report_error.h"
+#include "tab_record.h"
+#include "temp_folder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+char* tabScratchPath = nullptr;
+
+static const char scratchPrefix[] = "~svtmp";
+static const std::size_t pathBufferSize = 260; // the platform's path limit
+static const std::size_t tempPathRoom = 255;   // what GetTempPathA is told it may fill
+// The folder must leave room for the prefix, two letters and the terminator.
+static const std::size_t longestTempFolder = pathBufferSize - (sizeof scratchPrefix - 1) - 3;
+
+static const char outOfMemoryCaption[] = "Out of memory!";
+static const char outOfMemoryText[] = "Not enough memory to perform the operation!";
+static const char cannotProceedCaption[] = "Cannot proceed!";
+static const char cannotOpenText[] = "Failed to open a temporary file to perform the operation!";
+static const char cannotWriteText[] = "Failed to write a temporary file to perform the operation!";
+
+static char scratchLetter() {
+    return static_cast<char>('a' + std::rand() % 26);
+}
+
+// Writes the listing to a scratch file in text mode and reads it back, so the
+// result box gets exactly what a text file of it holds: lines ending in CR LF.
+// Returns false when the cook must stop.
+static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow) {
+    char* path = static_cast<char*>(engineAlloc(pathBufferSize));
+    if (!path) {
+        reportError(outOfMemoryCaption, outOfMemoryText);
+        return false;
+    }
+    const std::size_t folder = tempFolder(path, tempPathRoom);
+    if (folder == 0 || folder > longestTempFolder) {
+        reportError(cannotProceedCaption, cannotOpenText);
+        engineFree(path);
+        return false;
+    }
+    const char first = scratchLetter();
+    const char second = scratchLetter();
+    std::snprintf(path + folder, pathBufferSize - folder, "%s%c%c", scratchPrefix, first, second);
+
+    std::FILE* listing = openTextFile(path);
+    if (!listing) {
+        reportError(cannotProceedCaption, cannotOpenText);
+        engineFree(path);
+        return false;
+    }
+    writeListing(listing, count, list);
+    if (!closeWrittenFile(listing)) {
+        std::remove(path);
+        reportError(cannotProceedCaption, cannotWriteText);
+        engineFree(path);
+        return false;
+    }
+
+    // A file that opens but cannot be read back counts as one that does not open.
+    std::FILE* back = openFile(path, "rb");
+    char* text = nullptr;
+    long size = 0;
+    const ReadStatus read = back ? readWholeFile(back, &text, &size) : ReadStatus::failed;
+    if (back)
+        std::fclose(back);
+    if (read == ReadStatus::failed) {
+        reportError("Can't proceed!",
+                    "Now this is really wierd: I can't open the temporary file that I just have "
+                    "written to! Now what are chances of this happenin'?");
+        engineFree(path);
+        return false;
+    }
+    if (read == ReadStatus::noMemory) {
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "Not enough memory for data, tried to allocate %.2gKB.",
+                      static_cast<float>(size) / 1024.0);
+        mainWindow.showError(mainWindow.window, "Failed to allocate enough memory!", message);
+        engineFree(path);
+        return false;
+    }
+    mainWindow.setResultText(mainWindow.window, text);
+    engineFree(text);
+    std::remove(path);
+    engineFree(path);
+    return true;
+}
+
+// The folder of the TAB scratch file: TMP, else the temporary-files folder
+// without its final separator, copied into fallback. Null when there is none.
+static const char* tabFolder(char (&fallback)[pathBufferSize]) {
+    const char* tmp = std::getenv("TMP");
+    if (tmp && *tmp)
+        return tmp;
+    const std::size_t length = tempFolder(fallback, tempPathRoom);
+    if (length == 0 || length >= tempPathRoom)
+        return nullptr;
+    fallback[length - 1] = '\0';
+    return fallback;
+}
+
+static void writeTabScratchFile(int16_t count, const CgiVar* list) {
+    char fallback[pathBufferSize];
+    const char* folder = tabFolder(fallback);
+    if (!folder) {
+        reportError(cannotProceedCaption, cannotOpenText);
+        return;
+    }
+    const std::size_t size = std::strlen(folder) + 10;
+    char* path = static_cast<char*>(engineAlloc(size));
+    if (!path) {
+        reportError(outOfMemoryCaption, outOfMemoryText);
+        return;
+    }
+    const char third = scratchLetter();
+    const char fourth = scratchLetter();
+    std::snprintf(path, size, "%s%c%s%c%c", folder, pathSeparator, scratchPrefix, third, fourth);
+
+    std::FILE* record = openTextFile(path);
+    if (!record) {
+        reportError(cannotProceedCaption, cannotOpenText);
+        engineFree(path);
+        return;
+    }
+    writeTabRecord(record, count, list);
+    if (!closeWrittenFile(record)) {
+        std::remove(path);
+        // A cook in the same second has just overwritten the earlier record.
+        if (tabScratchPath && std::strcmp(tabScratchPath, path) == 0) {
+            engineFree(tabScratchPath);
+            tabScratchPath = nullptr;
+        }
+        reportError(cannotProceedCaption, cannotWriteText);
+        engineFree(path);
+        return;
+    }
+    if (tabScratchPath) {
+        if (std::strcmp(tabScratchPath, path) != 0)
+            std::remove(tabScratchPath);
+        engineFree(tabScratchPath);
+    }
+    tabScratchPath = path;
+}
+
+void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow) {
+    // Two cooks in the same second choose the same names, as intended.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (showListing(count, list, mainWindow))
+        writeTabScratchFile(count, list);
+}
+
+void removeTabScratchFile() {
+    if (!tabScratchPath)
+        return;
+    std::remove(tabScratchPath);
+    engineFree(tabScratchPath);
+    tabScratchPath = nullptr;
+}

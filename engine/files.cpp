@@ -1,0 +1,129 @@
+#include "files.h"
+
+#include "memory.h"
+
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+static unsigned long opensUntilFailure; // 0: no failure planned
+
+std::FILE* openFile(const char* path, const char* mode) {
+    if (opensUntilFailure != 0 && --opensUntilFailure == 0)
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+void failFileOpen(unsigned long nth) {
+    opensUntilFailure = nth;
+}
+
+bool closeWrittenFile(std::FILE* file) {
+    // fclose alone can report success for a write that failed: flush and ask first.
+    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    if (std::fclose(file) != 0)
+        written = false;
+    return written;
+}
+
+#ifdef _WIN32
+
+std::FILE* openTextFile(const char* path) {
+    return openFile(path, "w");
+}
+
+std::FILE* textView(std::FILE* target) {
+    std::fflush(target);
+    _setmode(_fileno(target), _O_TEXT);
+    return target;
+}
+
+bool closeTextView(std::FILE* view) {
+    const bool written = std::fflush(view) == 0 && !std::ferror(view);
+    _setmode(_fileno(view), _O_BINARY);
+    return written;
+}
+
+#else
+
+// The stream's cookie is the binary stream it writes into.
+static ssize_t writeWithCrLf(void* cookie, const char* data, size_t size) {
+    std::FILE* target = static_cast<std::FILE*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const char* lineFeed =
+            static_cast<const char*>(std::memchr(data + done, '\n', size - done));
+        const size_t run = lineFeed ? static_cast<size_t>(lineFeed - (data + done)) : size - done;
+        if (std::fwrite(data + done, 1, run, target) != run)
+            return 0;
+        done += run;
+        if (lineFeed) {
+            if (std::fwrite("\r\n", 1, 2, target) != 2)
+                return 0;
+            ++done;
+        }
+    }
+    return static_cast<ssize_t>(size);
+}
+
+static int closeOwnedTarget(void* cookie) {
+    return closeWrittenFile(static_cast<std::FILE*>(cookie)) ? 0 : EOF;
+}
+
+static int flushBorrowedTarget(void* cookie) {
+    std::FILE* target = static_cast<std::FILE*>(cookie);
+    return std::fflush(target) == 0 && !std::ferror(target) ? 0 : EOF;
+}
+
+static std::FILE* crlfStream(std::FILE* target, int (*close)(void*)) {
+    cookie_io_functions_t functions{};
+    functions.write = writeWithCrLf;
+    functions.close = close;
+    return fopencookie(target, "w", functions);
+}
+
+std::FILE* openTextFile(const char* path) {
+    std::FILE* file = openFile(path, "wb");
+    if (!file)
+        return nullptr;
+    std::FILE* text = crlfStream(file, closeOwnedTarget);
+    if (!text)
+        std::fclose(file);
+    return text;
+}
+
+std::FILE* textView(std::FILE* target) {
+    return crlfStream(target, flushBorrowedTarget);
+}
+
+bool closeTextView(std::FILE* view) {
+    return closeWrittenFile(view);
+}
+
+#endif
+
+ReadStatus readWholeFile(std::FILE* file, char** text, long* size) {
+    *text = nullptr;
+    *size = 0;
+    const long start = std::ftell(file);
+    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return ReadStatus::failed;
+    const long end = std::ftell(file);
+    if (end < start || std::fseek(file, start, SEEK_SET) != 0)
+        return ReadStatus::failed;
+    *size = end - start;
+    char* block = static_cast<char*>(engineAlloc(static_cast<std::size_t>(*size) + 2));
+    if (!block)
+        return ReadStatus::noMemory;
+    const std::size_t got = std::fread(block, 1, static_cast<std::size_t>(*size), file);
+    if (std::ferror(file)) {
+        engineFree(block);
+        return ReadStatus::failed;
+    }
+    block[got] = '\0';
+    *text = block;
+    return ReadStatus::ok;
+}

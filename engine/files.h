@@ -1,0 +1,32 @@
+// File access of the engine: opening (a test can make an open fail), text-mode
+// writing with CR LF line ends on every platform, and reading a file whole.
+#pragma once
+
+#include <cstdio>
+
+// fopen, except that the open a test planned to fail returns null.
+std::FILE* openFile(const char* path, const char* mode);
+
+// Makes the nth openFile from now on fail (1: the next one); 0 lets all succeed.
+void failFileOpen(unsigned long nth);
+
+// Creates or empties path for writing in text mode: every line feed written is
+// stored as CR LF, as Windows does for "w".
+std::FILE* openTextFile(const char* path);
+
+// A stream that writes into target, an open binary stream, with every line feed
+// stored as CR LF. closeTextView flushes it and leaves target open; it returns
+// false when a byte did not reach target.
+std::FILE* textView(std::FILE* target);
+bool closeTextView(std::FILE* view);
+
+// Flushes and closes a stream opened for writing; false when a byte was lost.
+bool closeWrittenFile(std::FILE* file);
+
+enum class ReadStatus { ok, noMemory, failed };
+
+// Reads the rest of a file opened "rb" whole, its size taken by seeking to the
+// end: *text gets a block of size + 2 bytes (engineAlloc) holding the bytes and
+// a terminator, *size the size in bytes, also when the block was not had.
+// Never stores more than size bytes, even if the file grows meanwhile.
+ReadStatus readWholeFile(std::FILE* file, char** text, long* size);

@@ -1,0 +1,23 @@
+// The readable listing of decoded variables: "name:  value", long values wrapped.
+#pragma once
+
+#include "query_parser.h"
+
+#include <cstdint>
+#include <cstdio>
+
+struct FormatSettings {
+    int8_t lineWidth;  // the width every wrap decision is made against
+    int8_t wrapIndent; // spaces opening each continuation line
+    int8_t wordWrap;   // nonzero: long values are wrapped (output mode 0 only)
+    int8_t outputMode; // 0: named lines; 2: values run together; other: one value a line
+    int8_t showTotal;  // nonzero: a "Total parameters" header (output mode 0 only)
+};
+
+// The settings of this build; nothing changes them while it runs.
+inline constexpr FormatSettings formatSettings{59, 4, 1, 0, 0};
+
+// Writes the listing of the first count variables of list to stream. Write
+// errors are the caller's to check on the stream.
+void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
+                  const FormatSettings& settings = formatSettings);

@@ -1,0 +1,46 @@
+#include "memory.h"
+
+#include <cstdlib>
+
+static unsigned long allocationsUntilFailure; // 0: no failure planned
+static long liveBlocks;
+
+// True when the allocation being made is the one a test asked to fail.
+static bool plannedFailure() {
+    if (allocationsUntilFailure == 0)
+        return false;
+    return --allocationsUntilFailure == 0;
+}
+
+void* engineAlloc(std::size_t size) {
+    if (plannedFailure())
+        return nullptr;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block)
+        ++liveBlocks;
+    return block;
+}
+
+void* engineRealloc(void* block, std::size_t size) {
+    if (plannedFailure())
+        return nullptr;
+    void* grown = std::realloc(block, size == 0 ? 1 : size);
+    if (grown && !block)
+        ++liveBlocks;
+    return grown;
+}
+
+void engineFree(void* block) {
+    if (!block)
+        return;
+    --liveBlocks;
+    std::free(block);
+}
+
+void failAllocation(unsigned long nth) {
+    allocationsUntilFailure = nth;
+}
+
+long engineLiveBlocks() {
+    return liveBlocks;
+}

@@ -1,0 +1,17 @@
+// Every heap block of the engine, and of the programs built on it, goes through
+// these calls, so that a test can make any one allocation fail and can see that
+// nothing was left allocated afterwards.
+#pragma once
+
+#include <cstddef>
+
+void* engineAlloc(std::size_t size);
+void* engineRealloc(void* block, std::size_t size);
+void engineFree(void* block);
+
+// Makes the nth allocation from now on fail (1: the next one); 0 lets all succeed.
+// engineAlloc and engineRealloc both count.
+void failAllocation(unsigned long nth);
+
+// Blocks handed out and not yet freed; lets tests without a leak checker see leaks.
+long engineLiveBlocks();

@@ -1,0 +1,44 @@
+// Turns URL-encoded form text ("a=1&b=hello+world%21") into decoded variables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One decoded variable; both texts are heap blocks of their own (engineAlloc),
+// owned by whoever holds the list.
+struct CgiVar {
+    char* name;
+    char* value;
+};
+
+// The most variables one text may hold: the count is a signed 16-bit number.
+inline constexpr int maxCgiVars = 32767;
+
+// Removes the bytes 9 to 13 and 32 from text in place.
+void removeWhitespace(char* text);
+
+// Cuts text (white space already removed) at "&", decodes each piece and splits
+// it at its first "=". Returns the array of variables (cgivars) and writes their
+// number into count; after a failure, which it reports, returns null and leaves
+// count alone. The text is consumed: it is empty after a successful call.
+CgiVar* decodeandaccomodatedata(char* text, int16_t* count);
+
+// Releases every name and value of the first count variables, and the array.
+void freeCgiVars(CgiVar* list, int count);
+
+// Returns a new text (engineAlloc) holding what stood before the first separator
+// and leaves in text what followed it; with no separator, the new text is all of
+// it and text becomes empty. Returns null, text unchanged, when memory runs out.
+char* splitAt(char* text, char separator);
+
+// Decodes "+" and "%XY" in the first length bytes of text in place and returns
+// the decoded length. A "%" with fewer than two bytes after it within those
+// length bytes is kept as it stands, so nothing past them is read.
+std::size_t urlDecode(char* text, std::size_t length);
+
+// urlDecode over a whole zero-terminated text, keeping it terminated.
+void urlDecodeInPlace(char* text);
+
+// The byte that the two bytes at pair encode. Any two bytes give a value:
+// 0-9, A-F and a-f as hexadecimal digits, every other byte by the same rule.
+unsigned char hexPairValue(const char* pair);

@@ -1,0 +1,38 @@
+#include "temp_folder.h"
+
+#ifdef _WIN32
+
+// Only the kernel's file calls are needed here, nothing of the window system.
+#include <winbase.h>
+#include <windef.h>
+
+const char pathSeparator = '\\';
+
+std::size_t tempFolder(char* buffer, std::size_t room) {
+    return GetTempPathA(static_cast<DWORD>(room), buffer);
+}
+
+#else
+
+#include <cstdlib>
+#include <cstring>
+
+const char pathSeparator = '/';
+
+std::size_t tempFolder(char* buffer, std::size_t room) {
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp/";
+    const std::size_t length = std::strlen(folder);
+    const bool addSeparator = folder[length - 1] != pathSeparator;
+    const std::size_t total = length + (addSeparator ? 1 : 0);
+    if (total >= room)
+        return total;
+    std::memcpy(buffer, folder, length);
+    if (addSeparator)
+        buffer[length] = pathSeparator;
+    buffer[total] = '\0';
+    return total;
+}
+
+#endif

@@ -1,0 +1,13 @@
+// The folder for temporary files: GetTempPathA's on Windows; elsewhere TMPDIR,
+// else /tmp/.
+#pragma once
+
+#include <cstddef>
+
+// The separator between a folder and a file name in a path.
+extern const char pathSeparator;
+
+// Writes the folder, ending with pathSeparator, into buffer when it fits in room
+// bytes with its terminator. Returns its length without the terminator, which is
+// room or more when it did not fit; 0 when there is none.
+std::size_t tempFolder(char* buffer, std::size_t room);

@@ -1,0 +1,268 @@
+#include "memory.h"
+#include "query_parser.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char caption[] = "decodeandaccomodatedata";
+
+class QueryParser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clearMessages();
+        failAllocation(0);
+        liveBefore = engineLiveBlocks();
+    }
+    void TearDown() override {
+        failAllocation(0);
+        EXPECT_EQ(engineLiveBlocks(), liveBefore) << "blocks left allocated";
+    }
+    long liveBefore = 0;
+};
+
+TEST_F(QueryParser, HexPairsDecodeAnyTwoBytes) {
+    struct Case {
+        const char* pair;
+        int byte;
+    };
+    const Case cases[] = {
+        {"41", 65}, {"4a", 74}, {"4A", 74}, {"2B", 43},  {"2b", 43},  {"3D", 61}, {"26", 38},
+        {"0A", 10}, {"0a", 10}, {"20", 32}, {"ff", 255}, {"FF", 255}, {"00", 0},  {"ZZ", 83},
+        {"zz", 83}, {"G1", 1},  {"g0", 0},  {"xy", 50},  {"%%", 69},  {"2 ", 16}, {"  ", 240},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hexPairValue(c.pair), c.byte) << "pair \"" << c.pair << "\"";
+    // Bytes of 128 and above count as c - 48: 0xE9 0x39 gives (185 * 16 + 9) mod 256.
+    EXPECT_EQ(hexPairValue("\xE9\x39"), (185 * 16 + 9) % 256);
+}
+
+TEST_F(QueryParser, RemoveWhitespaceDropsExactlyTheSixBytes) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a = 1 &\r\nb = 2\n", "a=1&b=2"},
+        {"\t\n\v\f\r x", "x"},
+        {"\x08\x0E\x1F\x7F", "\x08\x0E\x1F\x7F"},  // neighbours of the six stay
+        {"\xA0\x85\xFF \xE9", "\xA0\x85\xFF\xE9"}, // no high byte is white space
+        {"      ", ""},
+    };
+    for (const Case& c : cases) {
+        std::string buffer = c.text;
+        removeWhitespace(buffer.data());
+        EXPECT_EQ(std::string(buffer.c_str()), c.expected) << visible(c.text);
+    }
+}
+
+TEST_F(QueryParser, TextsGiveTheirVariables) {
+    struct Case {
+        std::string text;
+        Variables expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"&", {{"", ""}}},
+        {"a", {{"a", ""}}},
+        {"a=", {{"a", ""}}},
+        {"=b", {{"", "b"}}},
+        {"a=1&&b=2", {{"a", "1"}, {"", ""}, {"b", "2"}}},
+        {"a=1&", {{"a", "1"}}},
+        {"a=1&&", {{"a", "1"}, {"", ""}}},
+        {"&a=1", {{"", ""}, {"a", "1"}}},
+        {"a=b=c", {{"a", "b=c"}}},
+        {"a%3Db=c", {{"a", "b=c"}}},
+        {"a=x%26y&b=2", {{"a", "x&y"}, {"b", "2"}}},
+        {"%41%4a+b", {{"AJ b", ""}}},
+        {"x=%2B+%2b", {{"x", "+ +"}}},
+        {"a%00b=c", {{"a", ""}}},
+        {"a=b%00c=d", {{"a", "b"}}},
+        {"n=%e9t%E9", {{"n", "\xE9t\xE9"}}},
+        {"p=%2+", {{"p", "\x10"}}}, // "+" inside an escape is a space: the pair "2 "
+        {"h=\xC3\xA9+\xFF", {{"h", "\xC3\xA9 \xFF"}}},
+        // Spread over lines, with spaces: white space goes before parsing.
+        {"a = 1 &\r\nb = 2", {{"a", "1"}, {"b", "2"}}},
+        {"a=hello world", {{"a", "helloworld"}}},
+    };
+    for (const Case& c : cases) {
+        const auto vars = parse(c.text);
+        ASSERT_TRUE(vars.has_value()) << visible(c.text);
+        EXPECT_EQ(*vars, c.expected) << visible(c.text);
+    }
+    EXPECT_TRUE(shownMessages.empty());
+}
+
+// A "%" without two bytes after it in its piece stands for itself, and the
+// bytes after it are read as usual; nothing of the next piece is taken.
+TEST_F(QueryParser, ShortEscapeAtTheEndOfAPieceIsKept) {
+    struct Case {
+        std::string text;
+        Variables expected;
+    };
+    const Case cases[] = {
+        {"a=100%", {{"a", "100%"}}},
+        {"a=%4", {{"a", "%4"}}},
+        {"a=%+", {{"a", "% "}}},
+        {"%", {{"%", ""}}},
+        {"a=%4&b=1", {{"a", "%4"}, {"b", "1"}}},
+        {"a=%&b", {{"a", "%"}, {"b", ""}}},
+        {"a=%%41", {{"a", "T1"}}}, // the pair after a "%" is always consumed: "%4"
+    };
+    for (const Case& c : cases) {
+        const auto vars = parse(c.text);
+        ASSERT_TRUE(vars.has_value()) << visible(c.text);
+        EXPECT_EQ(*vars, c.expected) << visible(c.text);
+    }
+}
+
+TEST_F(QueryParser, UrlDecodeInPlaceReadsNothingPastTheTerminator) {
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},     {"+", " "},         {"%", "%"},         {"%4", "%4"},
+        {"%41", "A"}, {"a+b%21", "a b!"}, {"%2B%2b+", "++ "}, {"%0A%0d", "\n\r"},
+    };
+    for (const Case& c : cases) {
+        // A heap block of exactly the text's size, so a read past it is caught.
+        const std::size_t size = std::strlen(c.text) + 1;
+        char* text = static_cast<char*>(std::malloc(size));
+        std::memcpy(text, c.text, size);
+        urlDecodeInPlace(text);
+        EXPECT_EQ(std::string(text), c.expected) << c.text;
+        std::free(text);
+    }
+}
+
+TEST_F(QueryParser, UrlDecodeStopsAtTheLengthItIsGiven) {
+    char text[] = "%41%4"; // only "%4" is the piece: the bytes after it are not its own
+    EXPECT_EQ(urlDecode(text + 3, 2), 2u);
+    EXPECT_EQ(std::string(text + 3, 2), "%4");
+    EXPECT_EQ(urlDecode(text, 3), 1u);
+    EXPECT_EQ(text[0], 'A');
+}
+
+TEST_F(QueryParser, SplitAtCutsAtTheFirstSeparator) {
+    struct Case {
+        const char* text;
+        char separator;
+        const char* head;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"a=1&b=2", '&', "a=1", "b=2"}, {"a=b=c", '=', "a", "b=c"}, {"abc", '=', "abc", ""},
+        {"=x", '=', "", "x"},           {"&", '&', "", ""},         {"", '&', "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        char* head = splitAt(text.data(), c.separator);
+        ASSERT_NE(head, nullptr);
+        EXPECT_STREQ(head, c.head) << c.text;
+        EXPECT_STREQ(text.c_str(), c.rest) << c.text;
+        engineFree(head);
+    }
+    std::string text = "a=1";
+    failAllocation(1);
+    EXPECT_EQ(splitAt(text.data(), '='), nullptr);
+    EXPECT_EQ(text, "a=1") << "a failed split leaves the text alone";
+}
+
+TEST_F(QueryParser, SuccessConsumesTheText) {
+    char text[] = "a=1&b=2";
+    int16_t count = 0;
+    CgiVar* list = decodeandaccomodatedata(text, &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(text, "");
+    freeCgiVars(list, count);
+}
+
+std::string pieces(int n, const std::string& piece) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += (i ? "&" : "") + piece;
+    return text;
+}
+
+TEST_F(QueryParser, AtMost32767VariablesAreAccepted) {
+    struct Case {
+        std::string text;
+        bool accepted;
+        int count;
+    };
+    const Case cases[] = {
+        {pieces(32767, "v=1"), true, 32767},
+        {pieces(32767, "v=1") + "&", true, 32767}, // a final "&" adds no piece
+        {std::string(32767, '&'), true, 32767},
+        {pieces(32768, "v=1"), false, 0},
+        {std::string(32768, '&'), false, 0},
+        {std::string(40000, '&') + "x", false, 0},
+    };
+    for (const Case& c : cases) {
+        clearMessages();
+        std::string text = c.text;
+        int16_t count = -7;
+        CgiVar* list = decodeandaccomodatedata(text.data(), &count);
+        if (c.accepted) {
+            ASSERT_NE(list, nullptr) << text.size() << " bytes";
+            EXPECT_EQ(count, c.count);
+            EXPECT_TRUE(shownMessages.empty());
+        } else {
+            EXPECT_EQ(list, nullptr) << text.size() << " bytes";
+            EXPECT_EQ(count, -7) << "count is left alone";
+            EXPECT_EQ(text, c.text) << "a refused text is left as it was";
+            const std::vector<ShownMessage> expected = {
+                {caption, "too many variables: at most 32767 can be cooked at once", false}};
+            EXPECT_EQ(shownMessages, expected);
+        }
+        freeCgiVars(list, count);
+    }
+}
+
+// Each allocation the parser makes is failed in turn; each failure gives the
+// one message of its kind, no list, and nothing left allocated.
+TEST_F(QueryParser, EveryAllocationFailureIsReportedAndReleased) {
+    const std::string texts[] = {"", "a", "a=1&b=hello+world&&c=%41"};
+    for (const std::string& source : texts) {
+        for (unsigned long nth = 1;; ++nth) {
+            clearMessages();
+            std::string text = source;
+            int16_t count = -7;
+            failAllocation(nth);
+            CgiVar* list = decodeandaccomodatedata(text.data(), &count);
+            failAllocation(0);
+            if (list) {
+                EXPECT_TRUE(shownMessages.empty());
+                freeCgiVars(list, count);
+                break;
+            }
+            const char* expected =
+                nth == 1 ? "out of memory while trying to allocate memory for initial var"
+                         : "out of memory while trying to reallocate memory for cgivars";
+            const std::vector<ShownMessage> shown = {{caption, expected, false}};
+            EXPECT_EQ(shownMessages, shown) << "\"" << source << "\", allocation " << nth;
+            EXPECT_EQ(count, -7);
+            EXPECT_EQ(engineLiveBlocks(), liveBefore)
+                << "\"" << source << "\", allocation " << nth << " leaked";
+        }
+    }
+}
+
+TEST_F(QueryParser, AFailedPieceLeavesTheTextThatFollowsIt) {
+    // Allocations: the array, its growth to three, then a name and a value per piece.
+    std::string text = "a=1&b=2&c=3";
+    int16_t count = 0;
+    failAllocation(4); // the value of the first piece
+    EXPECT_EQ(decodeandaccomodatedata(text.data(), &count), nullptr);
+    EXPECT_STREQ(text.c_str(), "b=2&c=3");
+}
+
+} // namespace
