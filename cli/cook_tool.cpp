@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [FILE]\n";
 static const char helpText[] =
@@ -66,13 +67,11 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
     // A regular file tells its size, so one block of the right size will do;
     // a pipe does not, and the block grows as it fills.
     std::size_t capacity = 64 * 1024;
-    const long start = std::ftell(in);
-    if (start >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
-        const long end = std::ftell(in);
-        if (end >= start)
-            capacity = static_cast<std::size_t>(end - start) + 1;
-        if (std::fseek(in, start, SEEK_SET) != 0)
-            std::clearerr(in);
+    struct stat status;
+    if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode)) {
+        const long start = std::ftell(in);
+        if (start >= 0 && status.st_size >= start)
+            capacity = static_cast<std::size_t>(status.st_size - start) + 1;
     }
     errno = 0;
     char* block = static_cast<char*>(engineAlloc(capacity));

@@ -3,8 +3,9 @@
 #ifdef _WIN32
 
 // Only the kernel's file calls are needed here, nothing of the window system.
-#include <winbase.h>
 #include <windef.h>
+// (after windef.h, which defines its types)
+#include <winbase.h>
 
 const char pathSeparator = '\\';
 

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# sorvane-cook as its users run it: each case gives the real binary a file or
+# standard input and checks its standard output byte for byte, its standard
+# error and its exit status.
+#   binary_cases.sh TOOL [EMULATOR...]
+set -u
+tool=$(realpath "$1")
+shift
+run=("$@" "$tool") # under an emulator (Wine) for the Windows build
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+printf 'a=1&b=hello+world%%21' >form.txt
+printf 'a=1&b=2\0&c=3' >zero.bin
+printf 'v=x%%0D%%0Ay' >crlf.txt
+printf 'comment=Please+ring+the+bell+twice\r\n+at+the+side+door+and+wait+there.' >bell.txt
+yes 'v=1' | head -n 32767 | paste -sd'&' | tr -d '\n' >limit.txt
+yes 'v:  1' | head -n 32767 >limit.out
+yes 'v=1' | head -n 32768 | paste -sd'&' | tr -d '\n' >over.txt
+
+passed=0
+failed=0
+
+# check NAME STATUS OUT ERR INPUT [ARG...]
+#   STATUS  the exit status expected
+#   OUT     standard output exactly, as printf %b reads it; @FILE: that file's
+#           bytes; ~REGEX: its first line matches; FULL: it is /dev/full
+#   ERR     an extended regular expression for standard error; '' for none.
+#           A failure (status 1) writes exactly one line.
+#   INPUT   the file that standard input reads
+check() {
+    local name=$1 status=$2 out=$3 err=$4 input=$5
+    shift 5
+    local sink=out.bin
+    [ "$out" = FULL ] && sink=/dev/full
+    "${run[@]}" "$@" <"$input" >"$sink" 2>err.raw
+    local got=$? why=""
+    tr -d '\r' <err.raw >err.txt # standard error is text: CR LF on Windows
+    [ "$got" = "$status" ] || why+=" exit status $got, expected $status;"
+    case "$out" in
+    FULL) ;;
+    @*) cmp -s out.bin "${out#@}" || why+=" standard output differs from ${out#@};" ;;
+    ~*) head -n 1 out.bin | grep -Eq "${out#\~}" || why+=" standard output: $(head -c 200 out.bin);" ;;
+    *)
+        printf '%b' "$out" >expected.bin
+        cmp -s out.bin expected.bin ||
+            why+=" standard output: $(od -An -c out.bin | head -n 4 | tr -s ' \n' ' ');"
+        ;;
+    esac
+    if [ -z "$err" ]; then
+        [ -s err.txt ] && why+=" unexpected standard error: $(head -c 300 err.txt);"
+    else
+        grep -Eq "$err" err.txt || why+=" standard error: $(head -c 300 err.txt);"
+        if [ "$status" = 1 ] && [ "$(wc -l <err.txt)" != 1 ]; then
+            why+=" standard error has $(wc -l <err.txt) lines, expected one;"
+        fi
+    fi
+    if [ -z "$why" ]; then
+        passed=$((passed + 1))
+        echo "ok      $name"
+    else
+        failed=$((failed + 1))
+        echo "FAILED  $name:$why"
+    fi
+}
+
+listing='a:  1\nb:  hello world!\n'
+check "standard input" 0 "$listing" '' form.txt
+check "a file" 0 "$listing" '' /dev/null form.txt
+check "\"-\" reads standard input" 0 "$listing" '' form.txt -
+check "--crlf" 0 'a:  1\r\nb:  hello world!\r\n' '' /dev/null --crlf form.txt
+check "--tab" 0 '1\thello world!' '' form.txt --tab
+check "--tab with --crlf" 0 '1\thello world!' '' form.txt --crlf --tab
+check "CR LF in a value" 0 'v:  x\r\ny\n' '' crlf.txt
+check "CR LF in a value, --crlf" 0 'v:  x\r\r\ny\r\n' '' crlf.txt --crlf
+check "a long value wraps" 0 \
+    'comment:  Please ring the bell twice at the side door and \n    wait there.\n' '' bell.txt
+check "a zero byte ends the text" 0 'a:  1\nb:  2\n' '' zero.bin
+check "an empty text" 0 '' '' /dev/null
+check "32767 variables" 0 @limit.out '' limit.txt
+check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[FILE\]$' '' /dev/null --help
+check "an unknown option" 2 '' '^usage: sorvane-cook ' form.txt --bogus
+check "two files" 2 '' '^usage: sorvane-cook ' /dev/null form.txt crlf.txt
+check "a missing file" 1 '' '^sorvane-cook: missing/none\.txt: No such file or directory$' \
+    /dev/null missing/none.txt
+check "a folder" 1 '' '^sorvane-cook: \.: .+$' /dev/null .
+check "32768 variables" 1 '' \
+    '^sorvane-cook: decodeandaccomodatedata: too many variables: at most 32767 can be cooked at once$' \
+    over.txt
+check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
