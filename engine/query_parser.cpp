@@ -110,20 +110,20 @@ CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
         reportError(parserCaption, "too many variables: at most 32767 can be cooked at once");
         return nullptr;
     }
-    CgiVar* vars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
-    if (!vars) {
+    CgiVar* cgivars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
+    if (!cgivars) {
         reportError(parserCaption, "out of memory while trying to allocate memory for initial var");
         return nullptr;
     }
     if (pieces > 1) {
-        CgiVar* all = static_cast<CgiVar*>(engineRealloc(vars, pieces * sizeof(CgiVar)));
+        CgiVar* all = static_cast<CgiVar*>(engineRealloc(cgivars, pieces * sizeof(CgiVar)));
         if (!all) {
-            engineFree(vars);
+            engineFree(cgivars);
             reportError(parserCaption,
                         "out of memory while trying to reallocate memory for cgivars");
             return nullptr;
         }
-        vars = all;
+        cgivars = all;
     }
 
     int16_t made = 0;
@@ -147,19 +147,19 @@ CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
         char* value = name ? copyText(piece + valueStart, decoded - valueStart) : nullptr;
         if (!value) {
             engineFree(name);
-            freeCgiVars(vars, made);
+            freeCgiVars(cgivars, made);
             // What is left of the text is what followed the failed piece.
             std::memmove(text, text + next, length - next + 1);
             reportError(parserCaption,
                         "out of memory while trying to reallocate memory for cgivars");
             return nullptr;
         }
-        vars[made].name = name;
-        vars[made].value = value;
+        cgivars[made].name = name;
+        cgivars[made].value = value;
         ++made;
         start = next;
     }
     text[0] = '\0';
     *count = made;
-    return vars;
+    return cgivars;
 }
