@@ -1,85 +1,174 @@
 #include "listing.h"
 
+#include "block_writer.h"
 #include "white_space.h"
 
+#include <bit>
 #include <cstring>
 
-static void writeSpaces(std::FILE* stream, int count) {
-    for (int i = 0; i < count; ++i)
-        std::putc(' ', stream);
-}
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-// Writes value word by word from column nameLength + 3 on. A segment is a word
-// with the white space after it; it moves to a new line when it does not fit.
-static void writeWrapped(std::FILE* stream, const char* value, std::size_t nameLength,
-                         const FormatSettings& settings) {
-    const long long length = static_cast<long long>(std::strlen(value));
-    const long long width = settings.lineWidth;
-    const int indent = settings.wrapIndent;
-    long long column = static_cast<long long>(nameLength) + 3;
-    long long start = 0;
-    long long scan = 0;
-    bool last = false;
-    while (scan <= length) {
-        if (scan < length && !isWhiteSpace(value[scan])) {
-            ++scan;
-            continue;
-        }
-        while (scan < length && isWhiteSpace(value[scan]))
-            ++scan;
-        if (scan == length)
-            scan = length + 1; // the last segment counts the terminator's place too
-        const long long segment = scan - start;
-        if (segment > width - column - 1) {
-            std::putc('\n', stream);
-            writeSpaces(stream, indent);
-            column = indent;
-        }
-        column += segment;
-        if (scan == length + 1)
-            last = true;
-        const long long end = last ? scan - 1 : scan;
-        while (start < end) {
-            const char* from = value + start;
-            const char* lineFeed = static_cast<const char*>(
-                std::memchr(from, '\n', static_cast<std::size_t>(end - start)));
-            const std::size_t run = lineFeed ? static_cast<std::size_t>(lineFeed - from) + 1
-                                             : static_cast<std::size_t>(end - start);
-            std::fwrite(from, 1, run, stream);
-            start += static_cast<long long>(run);
-            if (lineFeed) {
-                writeSpaces(stream, indent);
-                column = indent;
-            }
-        }
-    }
-    std::putc('\n', stream);
+namespace {
+
+#ifdef __SSE2__
+// Bit i set when byte i of the sixteen at bytes is white space.
+unsigned whiteBits16(const char* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i fromTab = _mm_sub_epi8(v, _mm_set1_epi8(9));
+    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+    const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tabToReturn, space)));
 }
+#endif
+
+// Word wrap of one value, from column nameLength + 3 on. The value is a run of
+// segments, each a word with the white space after it; the last one also counts
+// the terminator's place. A segment goes on the current line when it ends no
+// later than the line's limit, otherwise a line break and the indent come first.
+// Since every segment of a line is tested against the same limit, the wrap
+// jumps to the limit and looks back for the last segment that ends there,
+// instead of testing word by word.
+struct Wrap {
+    const char* value;
+    long long length; // L
+    long long end;    // L + 1: where the last segment ends
+    long long width;
+    int indent;
+    long long column;
+    long long nextLineFeed; // the first line feed at or after the position reached
+    BlockWriter& out;
+
+    // The end of the segment that starts at, or holds, position at.
+    long long segmentEnd(long long at) const {
+#ifdef __SSE2__
+        bool inWord = true;
+        while (at + 16 <= length) {
+            const unsigned white = whiteBits16(value + at);
+            const unsigned wanted = inWord ? white : ~white & 0xFFFF;
+            if (!wanted) {
+                at += 16;
+                continue;
+            }
+            at += std::countr_zero(wanted);
+            if (!inWord)
+                return at;
+            inWord = false;
+        }
+        if (inWord)
+#endif
+            while (at < length && !isWhiteSpace(value[at]))
+                ++at;
+        while (at < length && isWhiteSpace(value[at]))
+            ++at;
+        return at == length ? end : at;
+    }
+
+    // The last segment end at or before limit; floor is one already known.
+    long long lastSegmentEndBy(long long limit, long long floor) const {
+        long long at = limit < length ? limit : length - 1;
+#ifdef __SSE2__
+        // Sixteen places at a time: a segment ends where white space is
+        // followed by a byte that is not.
+        while (at - 16 >= floor) {
+            const unsigned white = whiteBits16(value + at - 15);
+            const unsigned whiteBefore = whiteBits16(value + at - 16);
+            const unsigned ends = ~white & whiteBefore & 0xFFFF;
+            if (ends)
+                return at - 15 + (31 - std::countl_zero(ends));
+            at -= 16;
+        }
+#endif
+        while (at > floor && !(isWhiteSpace(value[at - 1]) && !isWhiteSpace(value[at])))
+            --at;
+        return at;
+    }
+
+    void findLineFeed(long long from) {
+        const void* found =
+            from < length ? std::memchr(value + from, '\n', length - from) : nullptr;
+        nextLineFeed = found ? static_cast<const char*>(found) - value : end;
+    }
+
+    // Writes positions from to to; a line feed of the value is followed by the
+    // indent, and the column restarts there.
+    void place(long long from, long long to) {
+        const long long stop = to < length ? to : length;
+        bool restarted = false;
+        long long at = from;
+        while (nextLineFeed < stop) {
+            out.append(value + at, static_cast<std::size_t>(nextLineFeed + 1 - at));
+            out.spaces(indent);
+            restarted = true;
+            at = nextLineFeed + 1;
+            findLineFeed(at);
+        }
+        out.append(value + at, static_cast<std::size_t>(stop - at));
+        column = restarted ? indent : column + (to - from);
+    }
+
+    void write() {
+        findLineFeed(0);
+        long long at = 0;
+        while (at < end) {
+            long long upTo = segmentEnd(at);
+            const long long limit = at + (width - column - 1);
+            if (upTo > limit) {
+                out.put('\n');
+                out.spaces(indent);
+                column = indent;
+            } else {
+                upTo = limit >= end ? end : lastSegmentEndBy(limit, upTo);
+            }
+            if (nextLineFeed < upTo)
+                upTo = segmentEnd(nextLineFeed); // the column restarts after it
+            place(at, upTo);
+            at = upTo;
+        }
+        out.put('\n');
+    }
+};
+
+} // namespace
 
 void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
                   const FormatSettings& settings) {
-    if (settings.showTotal && settings.outputMode == 0)
-        std::fprintf(stream, "Total parameters: %d\n\n", count);
+    BlockWriter out(stream);
+    if (settings.showTotal && settings.outputMode == 0) {
+        char header[48];
+        std::snprintf(header, sizeof header, "Total parameters: %d\n\n", count);
+        out.appendText(header);
+    }
     for (int i = 0; i < count; ++i) {
         const CgiVar& var = list[i];
         const std::size_t nameLength = std::strlen(var.name);
+        const std::size_t valueLength = std::strlen(var.value);
         if (settings.outputMode == 0) {
-            std::fputs(var.name, stream);
-            std::fputs(":  ", stream);
+            out.append(var.name, nameLength);
+            out.append(":  ", 3);
         }
         // Compared unsigned: a name longer than lineWidth - 3 makes the room wrap
         // around to a huge number, so its value is never wrapped.
         const uint32_t room =
             static_cast<uint32_t>(settings.lineWidth) - static_cast<uint32_t>(nameLength) - 3u;
-        const bool wrapped = settings.wordWrap &&
-                             static_cast<uint32_t>(std::strlen(var.value)) >= room &&
+        const bool wrapped = settings.wordWrap && static_cast<uint32_t>(valueLength) >= room &&
                              settings.outputMode == 0;
         if (wrapped) {
-            writeWrapped(stream, var.value, nameLength, settings);
+            const long long length = static_cast<long long>(valueLength);
+            Wrap{var.value,
+                 length,
+                 length + 1,
+                 settings.lineWidth,
+                 settings.wrapIndent,
+                 static_cast<long long>(nameLength) + 3,
+                 0,
+                 out}
+                .write();
         } else {
-            std::fputs(var.value, stream);
+            out.append(var.value, valueLength);
             if (settings.outputMode != 2)
-                std::putc('\n', stream);
+                out.put('\n');
         }
     }
 }

@@ -4,9 +4,11 @@
 
 static unsigned long allocationsUntilFailure; // 0: no failure planned
 static long liveBlocks;
+static unsigned long allocations;
 
 // True when the allocation being made is the one a test asked to fail.
 static bool plannedFailure() {
+    ++allocations;
     if (allocationsUntilFailure == 0)
         return false;
     return --allocationsUntilFailure == 0;
@@ -43,4 +45,8 @@ void failAllocation(unsigned long nth) {
 
 long engineLiveBlocks() {
     return liveBlocks;
+}
+
+unsigned long engineAllocations() {
+    return allocations;
 }

@@ -13,5 +13,8 @@ void engineFree(void* block);
 // engineAlloc and engineRealloc both count.
 void failAllocation(unsigned long nth);
 
+// Calls of engineAlloc and engineRealloc so far, failed ones included.
+unsigned long engineAllocations();
+
 // Blocks handed out and not yet freed; lets tests without a leak checker see leaks.
 long engineLiveBlocks();

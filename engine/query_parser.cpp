@@ -3,23 +3,43 @@
 #include "memory.h"
 #include "report_error.h"
 #include "white_space.h"
+#include "word_bytes.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 static const char parserCaption[] = "decodeandaccomodatedata";
 
 void removeWhitespace(char* text) {
-    char* write = text;
-    for (const char* read = text;; ++read) {
-        if (isWhiteSpace(*read))
-            continue;
-        *write++ = *read;
-        if (*read == '\0')
-            return;
+    const std::size_t length = std::strlen(text);
+    std::size_t read = 0;
+    // Form text seldom holds white space: words without any stay where they are.
+    while (length - read >= wordSize && !whiteSpaceBytes(loadWord(text + read)))
+        read += wordSize;
+    std::size_t write = read;
+    while (read < length) {
+        if (length - read >= wordSize) {
+            const Word word = loadWord(text + read);
+            if (!whiteSpaceBytes(word)) {
+                storeWord(text + write, word); // write < read: only bytes already read change
+                read += wordSize;
+                write += wordSize;
+                continue;
+            }
+        }
+        const char c = text[read++];
+        if (!isWhiteSpace(c))
+            text[write++] = c;
     }
+    text[write] = '\0';
 }
 
-static int hexDigitValue(unsigned char c) {
+static constexpr int hexDigitValue(int c) {
     if (c <= 64 || c >= 128)
         return c - 48;
     return (c & 223) - 55; // clearing bit 5 makes a lower-case letter upper-case
@@ -36,16 +56,113 @@ static char plusAsSpace(char c) {
     return c == '+' ? ' ' : c;
 }
 
+// The digit value of every byte, modulo 256, with "+" already read as a space.
+struct DigitTable {
+    unsigned char digit[256];
+};
+
+static constexpr DigitTable makeDigitTable() {
+    DigitTable table{};
+    for (int c = 0; c < 256; ++c)
+        table.digit[c] = static_cast<unsigned char>(hexDigitValue(c == '+' ? ' ' : c));
+    return table;
+}
+
+static constexpr DigitTable digits = makeDigitTable();
+
+static char escapeValue(const char* pair) {
+    const int high = digits.digit[static_cast<unsigned char>(pair[0])];
+    const int low = digits.digit[static_cast<unsigned char>(pair[1])];
+    return static_cast<char>(16 * high + low);
+}
+
 std::size_t urlDecode(char* text, std::size_t length) {
     std::size_t write = 0;
-    std::size_t read = 0;
-    while (read < length) {
+    for (std::size_t read = 0; read < length;) {
         if (text[read] == '%' && length - read > 2) {
-            const char pair[2] = {plusAsSpace(text[read + 1]), plusAsSpace(text[read + 2])};
-            text[write++] = static_cast<char>(hexPairValue(pair));
+            text[write++] = escapeValue(text + read + 1);
             read += 3;
         } else {
             text[write++] = plusAsSpace(text[read++]);
+        }
+    }
+    return write;
+}
+
+#ifndef __SSE2__
+static Word plusesAsSpaces(Word word) {
+    return word ^ ((bytesEqualTo(word, '+') >> 7) * ('+' ^ ' '));
+}
+#endif
+
+// Copies count plain bytes, "+" read as a space, sixteen at a time and at
+// least sixteen, so that runs of any length take the same path: up to 16
+// bytes past count of both may be read or written.
+static void copyPlain(char* out, const char* in, std::size_t count) {
+    std::size_t i = 0;
+    do {
+#ifdef __SSE2__
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i pluses = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(bytes, _mm_and_si128(pluses, _mm_set1_epi8('+' ^ ' '))));
+#else
+        for (std::size_t k = 0; k < 16; k += wordSize)
+            storeWord(out + i + k, plusesAsSpaces(loadWord(in + i + k)));
+#endif
+        i += 16;
+    } while (i < count);
+}
+
+// Bit i set for every "%" among the 64 bytes at block.
+static uint64_t percentBits(const char* block) {
+#ifdef __SSE2__
+    const __m128i percent = _mm_set1_epi8('%');
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percent)));
+        bits |= static_cast<uint64_t>(found & 0xFFFF) << (16 * i);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits |= static_cast<uint64_t>(block[i] == '%') << i;
+    return bits;
+#endif
+}
+
+// Escapes are found 64 bytes at a time and the plain runs between them copied
+// in words; the last stretch, where those wide reads and writes would reach past
+// the piece, goes byte by byte.
+std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t blocks = 0;
+    for (; blocks + 64 + 16 <= length; blocks += 64) {
+        for (uint64_t bits = percentBits(in + blocks); bits; bits &= bits - 1) {
+            const std::size_t at = blocks + static_cast<std::size_t>(std::countr_zero(bits));
+            if (at < read)
+                continue; // one of the two bytes of the escape before
+            copyPlain(out + write, in + read, at - read);
+            write += at - read;
+            out[write++] = escapeValue(in + at + 1);
+            read = at + 3;
+        }
+    }
+    if (read < blocks) {
+        copyPlain(out + write, in + read, blocks - read);
+        write += blocks - read;
+        read = blocks;
+    }
+    while (read < length) {
+        if (in[read] == '%' && length - read > 2) {
+            out[write++] = escapeValue(in + read + 1);
+            read += 3;
+        } else {
+            out[write++] = plusAsSpace(in[read++]);
         }
     }
     return write;
@@ -129,24 +246,36 @@ CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
     int16_t made = 0;
     std::size_t start = 0;
     while (start < length) {
-        char* piece = text + start;
+        const char* piece = text + start;
         const char* ampersand = static_cast<const char*>(std::memchr(piece, '&', length - start));
         const std::size_t pieceLength =
             ampersand ? static_cast<std::size_t>(ampersand - piece) : length - start;
         const std::size_t next = start + pieceLength + (ampersand ? 1 : 0);
 
-        std::size_t decoded = urlDecode(piece, pieceLength);
-        // A decoded zero byte ends the piece's text.
-        if (const char* zero = static_cast<const char*>(std::memchr(piece, '\0', decoded)))
-            decoded = static_cast<std::size_t>(zero - piece);
-        const char* equals = static_cast<const char*>(std::memchr(piece, '=', decoded));
-        const std::size_t nameLength = equals ? static_cast<std::size_t>(equals - piece) : decoded;
-        const std::size_t valueStart = equals ? nameLength + 1 : decoded;
-
-        char* name = copyText(piece, nameLength);
-        char* value = name ? copyText(piece + valueStart, decoded - valueStart) : nullptr;
-        if (!value) {
-            engineFree(name);
+        // The piece is decoded into the block that then keeps its value.
+        char* value = static_cast<char*>(engineAlloc(pieceLength + 1));
+        char* name = nullptr;
+        if (value) {
+            std::size_t decoded = urlDecodeTo(value, piece, pieceLength);
+            // A decoded zero byte ends the piece's text.
+            if (const char* zero = static_cast<const char*>(std::memchr(value, '\0', decoded)))
+                decoded = static_cast<std::size_t>(zero - value);
+            const char* equals = static_cast<const char*>(std::memchr(value, '=', decoded));
+            const std::size_t nameLength =
+                equals ? static_cast<std::size_t>(equals - value) : decoded;
+            const std::size_t valueStart = equals ? nameLength + 1 : decoded;
+            name = copyText(value, nameLength);
+            const std::size_t valueLength = decoded - valueStart;
+            std::memmove(value, value + valueStart, valueLength);
+            value[valueLength] = '\0';
+            // Give back what the name and the escapes took; a block that cannot
+            // shrink still holds the value.
+            if (valueLength < pieceLength)
+                if (char* fitted = static_cast<char*>(engineRealloc(value, valueLength + 1)))
+                    value = fitted;
+        }
+        if (!name) {
+            engineFree(value);
             freeCgiVars(cgivars, made);
             // What is left of the text is what followed the failed piece.
             std::memmove(text, text + next, length - next + 1);

@@ -36,6 +36,10 @@ char* splitAt(char* text, char separator);
 // length bytes is kept as it stands, so nothing past them is read.
 std::size_t urlDecode(char* text, std::size_t length);
 
+// urlDecode from in to out, which do not overlap; out has room for length
+// bytes. Nothing beyond length bytes of either is touched.
+std::size_t urlDecodeTo(char* out, const char* in, std::size_t length);
+
 // urlDecode over a whole zero-terminated text, keeping it terminated.
 void urlDecodeInPlace(char* text);
 

@@ -1,23 +1,28 @@
 #include "tab_record.h"
 
+#include "block_writer.h"
 #include "white_space.h"
+#include "word_bytes.h"
+
+#include <cstring>
 
 void writeTabRecord(std::FILE* stream, int16_t count, const CgiVar* list) {
-    // Bytes are gathered and written in blocks: a record can be many megabytes.
-    char block[4096];
-    std::size_t used = 0;
-    auto put = [&](char c) {
-        block[used++] = c;
-        if (used == sizeof block) {
-            std::fwrite(block, 1, used, stream);
-            used = 0;
-        }
-    };
+    BlockWriter out(stream);
+    char word[wordSize];
     for (int i = 0; i < count; ++i) {
-        for (const char* at = list[i].value; *at; ++at)
-            put(isWhiteSpace(*at) ? ' ' : *at);
+        const char* value = list[i].value;
+        const std::size_t length = std::strlen(value);
+        std::size_t at = 0;
+        // Every white-space byte becomes a space, a word at a time.
+        for (; length - at >= wordSize; at += wordSize) {
+            const Word bytes = loadWord(value + at);
+            const Word white = byteMask(whiteSpaceBytes(bytes));
+            storeWord(word, (bytes & ~white) | (white & (everyByte * ' ')));
+            out.append(word, wordSize);
+        }
+        for (; at < length; ++at)
+            out.put(isWhiteSpace(value[at]) ? ' ' : value[at]);
         if (i + 1 < count)
-            put('\t');
+            out.put('\t');
     }
-    std::fwrite(block, 1, used, stream);
 }
