@@ -11,6 +11,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [FILE]\n";
 static const char helpText[] =
     "Decodes URL-encoded form data (a=1&b=hello+world%21) from FILE, or from\n"
@@ -22,6 +27,58 @@ static const char helpText[] =
     "  --help   show this text\n";
 
 static std::FILE* errors = stderr;
+
+// The whole input, zero-terminated, in memory that the engine may change: a
+// block of the engine's, or a private mapping of the file.
+struct InputText {
+    InputText() = default;
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
+    ~InputText() { release(); }
+
+    void release() {
+#ifndef _WIN32
+        if (mappedSize) {
+            munmap(text, mappedSize);
+            mappedSize = 0;
+            text = nullptr;
+        }
+#endif
+        engineFree(text);
+        text = nullptr;
+    }
+
+    char* text = nullptr;
+    std::size_t mappedSize = 0;
+};
+
+#ifndef _WIN32
+// Maps a regular file whole, with at least one zero byte after it. Reading a
+// file of megabytes into fresh memory costs more than the rest of a cook;
+// mapped, its pages come straight from the page cache and only those that
+// change are copied. False when the file cannot be mapped: it is read instead.
+static bool mapFile(std::FILE* file, InputText& input) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t total = (size / page + 1) * page;
+    void* area = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return false;
+    // Mapped for reading first: populating writable private pages would copy them all.
+    if (mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fileno(file), 0) ==
+            MAP_FAILED ||
+        mprotect(area, size, PROT_READ | PROT_WRITE) != 0) {
+        munmap(area, total);
+        return false;
+    }
+    input.text = static_cast<char*>(area);
+    input.mappedSize = total;
+    return true;
+}
+#endif
 
 // The engine's messages become one line each on standard error.
 void reportError(const char* caption, const char* text) {
@@ -145,17 +202,22 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             return 1;
         }
     }
-    char* text = nullptr;
-    const bool read = readInput(source, name, &text);
+    InputText input;
+    bool read = false;
+#ifndef _WIN32
+    read = source != in && mapFile(source, input);
+#endif
+    if (!read)
+        read = readInput(source, name, &input.text);
     if (source != in)
         std::fclose(source);
     if (!read)
         return 1;
 
-    removeWhitespace(text);
+    removeWhitespace(input.text);
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(text, &count);
-    engineFree(text);
+    CgiVar* list = decodeandaccomodatedata(input.text, &count);
+    input.release();
     if (!list)
         return 1;
 

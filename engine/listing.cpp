@@ -2,26 +2,12 @@
 
 #include "block_writer.h"
 #include "white_space.h"
+#include "word_bytes.h"
 
 #include <bit>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-#ifdef __SSE2__
-// Bit i set when byte i of the sixteen at bytes is white space.
-unsigned whiteBits16(const char* bytes) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i fromTab = _mm_sub_epi8(v, _mm_set1_epi8(9));
-    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
-    const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tabToReturn, space)));
-}
-#endif
 
 // Word wrap of one value, from column nameLength + 3 on. The value is a run of
 // segments, each a word with the white space after it; the last one also counts

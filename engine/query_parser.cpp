@@ -9,16 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 static const char parserCaption[] = "decodeandaccomodatedata";
 
 void removeWhitespace(char* text) {
     const std::size_t length = std::strlen(text);
     std::size_t read = 0;
-    // Form text seldom holds white space: words without any stay where they are.
+    // Form text seldom holds white space: bytes before the first stay where they are.
+#ifdef __SSE2__
+    while (length - read >= 16 && !whiteBits16(text + read))
+        read += 16;
+#endif
     while (length - read >= wordSize && !whiteSpaceBytes(loadWord(text + read)))
         read += wordSize;
     std::size_t write = read;
@@ -196,19 +196,6 @@ void freeCgiVars(CgiVar* list, int count) {
     engineFree(list);
 }
 
-// Every "&" ends a piece, and the end of the text ends one more when something
-// follows the last "&".
-static std::size_t countPieces(const char* text, std::size_t length) {
-    if (length == 0)
-        return 0;
-    std::size_t ampersands = 0;
-    for (const char* at = text;
-         (at = static_cast<const char*>(std::memchr(at, '&', length - (at - text)))) != nullptr;
-         ++at)
-        ++ampersands;
-    return text[length - 1] == '&' ? ampersands : ampersands + 1;
-}
-
 static char* copyText(const char* from, std::size_t length) {
     char* copy = static_cast<char*>(engineAlloc(length + 1));
     if (copy) {
@@ -222,30 +209,35 @@ static char* copyText(const char* from, std::size_t length) {
 // value gets a buffer of its own size, so time and memory stay linear in the text.
 CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
     const std::size_t length = std::strlen(text);
-    const std::size_t pieces = countPieces(text, length);
-    if (pieces > static_cast<std::size_t>(maxCgiVars)) {
-        reportError(parserCaption, "too many variables: at most 32767 can be cooked at once");
-        return nullptr;
-    }
     CgiVar* cgivars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
     if (!cgivars) {
         reportError(parserCaption, "out of memory while trying to allocate memory for initial var");
         return nullptr;
     }
-    if (pieces > 1) {
-        CgiVar* all = static_cast<CgiVar*>(engineRealloc(cgivars, pieces * sizeof(CgiVar)));
-        if (!all) {
-            engineFree(cgivars);
-            reportError(parserCaption,
-                        "out of memory while trying to reallocate memory for cgivars");
-            return nullptr;
-        }
-        cgivars = all;
-    }
+    std::size_t room = 1;
 
     int16_t made = 0;
     std::size_t start = 0;
     while (start < length) {
+        if (made == maxCgiVars) {
+            // The text is left as it was: nothing of it has been changed yet.
+            freeCgiVars(cgivars, made);
+            reportError(parserCaption, "too many variables: at most 32767 can be cooked at once");
+            return nullptr;
+        }
+        if (static_cast<std::size_t>(made) == room) {
+            const std::size_t larger = room * 2 < maxCgiVars ? room * 2 : maxCgiVars;
+            CgiVar* grown = static_cast<CgiVar*>(engineRealloc(cgivars, larger * sizeof(CgiVar)));
+            if (!grown) {
+                freeCgiVars(cgivars, made);
+                std::memmove(text, text + start, length - start + 1);
+                reportError(parserCaption,
+                            "out of memory while trying to reallocate memory for cgivars");
+                return nullptr;
+            }
+            cgivars = grown;
+            room = larger;
+        }
         const char* piece = text + start;
         const char* ampersand = static_cast<const char*>(std::memchr(piece, '&', length - start));
         const std::size_t pieceLength =

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "byte order of x86");
 
 using Word = std::size_t;
@@ -51,3 +55,14 @@ inline std::size_t firstByte(Word mask) {
 inline Word byteMask(Word mask) {
     return (mask >> 7) * 0xFF;
 }
+
+#ifdef __SSE2__
+// Bit i set when byte i of the sixteen at bytes is white space.
+inline unsigned whiteBits16(const char* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i fromTab = _mm_sub_epi8(v, _mm_set1_epi8(9));
+    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+    const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tabToReturn, space)));
+}
+#endif

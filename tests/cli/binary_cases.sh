@@ -16,6 +16,9 @@ printf 'a=1&b=hello+world%%21' >form.txt
 printf 'a=1&b=2\0&c=3' >zero.bin
 printf 'v=x%%0D%%0Ay' >crlf.txt
 printf 'comment=Please+ring+the+bell+twice\r\n+at+the+side+door+and+wait+there.' >bell.txt
+# Exactly one page: nothing follows the file's last byte in its last page.
+{ printf 'p='; head -c 4094 /dev/zero | tr '\0' 'x'; } >page.txt
+{ printf 'p:  \n    '; head -c 4094 /dev/zero | tr '\0' 'x'; printf '\n'; } >page.out
 yes 'v=1' | head -n 32767 | paste -sd'&' | tr -d '\n' >limit.txt
 yes 'v:  1' | head -n 32767 >limit.out
 yes 'v=1' | head -n 32768 | paste -sd'&' | tr -d '\n' >over.txt
@@ -78,6 +81,8 @@ check "CR LF in a value, --crlf" 0 'v:  x\r\r\ny\r\n' '' crlf.txt --crlf
 check "a long value wraps" 0 \
     'comment:  Please ring the bell twice at the side door and \n    wait there.\n' '' bell.txt
 check "a zero byte ends the text" 0 'a:  1\nb:  2\n' '' zero.bin
+check "a zero byte ends the text of a file" 0 'a:  1\nb:  2\n' '' /dev/null zero.bin
+check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
 check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[FILE\]$' '' /dev/null --help

@@ -266,11 +266,11 @@ TEST_F(QueryParser, EveryAllocationFailureIsReportedAndReleased) {
 }
 
 TEST_F(QueryParser, AFailedPieceLeavesTheTextThatFollowsIt) {
-    // Allocations: the array, its growth to three, then per piece the block it is
-    // decoded into and its name.
+    // Allocations: the array, then for the first piece the block it is decoded
+    // into and its name.
     std::string text = "a=1&b=2&c=3";
     int16_t count = 0;
-    failAllocation(4); // the name of the first piece
+    failAllocation(3); // the name of the first piece
     EXPECT_EQ(decodeandaccomodatedata(text.data(), &count), nullptr);
     EXPECT_STREQ(text.c_str(), "b=2&c=3");
 }
