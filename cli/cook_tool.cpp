@@ -166,17 +166,25 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
     return true;
 }
 
-static bool writeResult(std::FILE* out, const Options& options, int16_t count, const CgiVar* list) {
-    std::FILE* sink = options.crlf ? textView(out) : out;
-    if (!sink)
-        return false;
-    if (options.tab)
-        writeTabRecord(sink, count, list);
-    else
-        writeListing(sink, count, list);
-    if (options.crlf)
-        return closeTextView(sink);
-    return std::fflush(out) == 0 && !std::ferror(out);
+// Each variable goes to the output as soon as it is decoded: no list is kept.
+struct Streamed {
+    BlockWriter& out;
+    bool tab;
+    bool first;
+};
+
+static bool writeVar(void* context, const char* name, std::size_t nameLength, const char* value,
+                     std::size_t valueLength) {
+    Streamed& streamed = *static_cast<Streamed*>(context);
+    if (!streamed.tab)
+        writeListingEntry(streamed.out, name, nameLength, value, valueLength);
+    else {
+        if (!streamed.first)
+            streamed.out.put('\t');
+        writeTabValue(streamed.out, value, valueLength);
+    }
+    streamed.first = false;
+    return true;
 }
 
 int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -214,16 +222,30 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     if (!read)
         return 1;
 
-    removeWhitespace(input.text);
-    int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(input.text, &count);
-    input.release();
-    if (!list)
+    const std::size_t length = removeWhitespaceLength(input.text);
+    const PieceCount counted = countPieces(input.text, length);
+    if (!withinVarLimit(counted))
         return 1;
 
     errno = 0;
-    const bool written = writeResult(out, options, count, list);
-    freeCgiVars(list, count);
+    std::FILE* sink = options.crlf ? textView(out) : out;
+    if (!sink) {
+        std::fprintf(errors, "sorvane-cook: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    bool decoded = false;
+    {
+        BlockWriter writer(sink);
+        if (!options.tab)
+            writeListingHeader(writer, static_cast<int>(counted.pieces));
+        Streamed streamed{writer, options.tab, true};
+        // Only a failure to get the decoding block stops it, before any output.
+        decoded = decodeEachVar(input.text, length, counted, writeVar, &streamed);
+    }
+    const bool written =
+        options.crlf ? closeTextView(sink) : std::fflush(out) == 0 && !std::ferror(out);
+    if (!decoded)
+        return 1;
     if (!written) {
         std::fprintf(errors, "sorvane-cook: standard output: %s\n", std::strerror(errno));
         return 1;

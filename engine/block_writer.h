@@ -33,8 +33,11 @@ struct BlockWriter {
     void appendText(const char* text) { append(text, std::strlen(text)); }
 
     void spaces(int count) {
-        for (int i = 0; i < count; ++i)
-            put(' ');
+        static const char blanks[] = "                                ";
+        for (; count > 0; count -= static_cast<int>(sizeof blanks - 1))
+            append(blanks, count < static_cast<int>(sizeof blanks - 1)
+                               ? static_cast<std::size_t>(count)
+                               : sizeof blanks - 1);
     }
 
     void flush() {

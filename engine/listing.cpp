@@ -1,10 +1,10 @@
 #include "listing.h"
 
-#include "block_writer.h"
 #include "white_space.h"
 #include "word_bytes.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -94,12 +94,58 @@ struct Wrap {
         column = restarted ? indent : column + (to - from);
     }
 
+#ifdef __SSE2__
+    // The segment ends among the 64 places from at (which must lie inside the
+    // value): bit i is set when a segment ends at at + i, that is white space
+    // stands before a byte that is not.
+    uint64_t segmentEnds(long long at) const {
+        uint64_t white = 0;
+        for (int i = 0; i < 4; ++i)
+            white |= static_cast<uint64_t>(whiteBits16(value + at + 16 * i)) << (16 * i);
+        return ~white & (white << 1);
+    }
+
+    // The first segment end after at, and the last one by limit when that one
+    // fits; false when the window of 64 places cannot tell.
+    bool endsInWindow(long long at, long long limit, long long& first, long long& last) const {
+        if (at + 64 > length || limit - at >= 64)
+            return false;
+        const uint64_t ends = segmentEnds(at);
+        if (!ends)
+            return false;
+        first = at + std::countr_zero(ends);
+        if (first <= limit) {
+            const uint64_t fitting = ends & ((uint64_t(2) << (limit - at)) - 1);
+            last = at + 63 - std::countl_zero(fitting);
+        }
+        return true;
+    }
+#endif
+
     void write() {
         findLineFeed(0);
         long long at = 0;
         while (at < end) {
-            long long upTo = segmentEnd(at);
             const long long limit = at + (width - column - 1);
+            long long upTo;
+#ifdef __SSE2__
+            long long last = 0;
+            if (endsInWindow(at, limit, upTo, last)) {
+                if (upTo > limit) {
+                    out.put('\n');
+                    out.spaces(indent);
+                    column = indent;
+                } else {
+                    upTo = last;
+                }
+                if (nextLineFeed < upTo)
+                    upTo = segmentEnd(nextLineFeed); // the column restarts after it
+                place(at, upTo);
+                at = upTo;
+                continue;
+            }
+#endif
+            upTo = segmentEnd(at);
             if (upTo > limit) {
                 out.put('\n');
                 out.spaces(indent);
@@ -118,43 +164,49 @@ struct Wrap {
 
 } // namespace
 
-void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
-                  const FormatSettings& settings) {
-    BlockWriter out(stream);
+void writeListingHeader(BlockWriter& out, int count, const FormatSettings& settings) {
     if (settings.showTotal && settings.outputMode == 0) {
         char header[48];
         std::snprintf(header, sizeof header, "Total parameters: %d\n\n", count);
         out.appendText(header);
     }
-    for (int i = 0; i < count; ++i) {
-        const CgiVar& var = list[i];
-        const std::size_t nameLength = std::strlen(var.name);
-        const std::size_t valueLength = std::strlen(var.value);
-        if (settings.outputMode == 0) {
-            out.append(var.name, nameLength);
-            out.append(":  ", 3);
-        }
-        // Compared unsigned: a name longer than lineWidth - 3 makes the room wrap
-        // around to a huge number, so its value is never wrapped.
-        const uint32_t room =
-            static_cast<uint32_t>(settings.lineWidth) - static_cast<uint32_t>(nameLength) - 3u;
-        const bool wrapped = settings.wordWrap && static_cast<uint32_t>(valueLength) >= room &&
-                             settings.outputMode == 0;
-        if (wrapped) {
-            const long long length = static_cast<long long>(valueLength);
-            Wrap{var.value,
-                 length,
-                 length + 1,
-                 settings.lineWidth,
-                 settings.wrapIndent,
-                 static_cast<long long>(nameLength) + 3,
-                 0,
-                 out}
-                .write();
-        } else {
-            out.append(var.value, valueLength);
-            if (settings.outputMode != 2)
-                out.put('\n');
-        }
+}
+
+void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLength,
+                       const char* value, std::size_t valueLength, const FormatSettings& settings) {
+    if (settings.outputMode == 0) {
+        out.append(name, nameLength);
+        out.append(":  ", 3);
     }
+    // Compared unsigned: a name longer than lineWidth - 3 makes the room wrap
+    // around to a huge number, so its value is never wrapped.
+    const uint32_t room =
+        static_cast<uint32_t>(settings.lineWidth) - static_cast<uint32_t>(nameLength) - 3u;
+    const bool wrapped =
+        settings.wordWrap && static_cast<uint32_t>(valueLength) >= room && settings.outputMode == 0;
+    if (wrapped) {
+        const long long length = static_cast<long long>(valueLength);
+        Wrap{value,
+             length,
+             length + 1,
+             settings.lineWidth,
+             settings.wrapIndent,
+             static_cast<long long>(nameLength) + 3,
+             0,
+             out}
+            .write();
+    } else {
+        out.append(value, valueLength);
+        if (settings.outputMode != 2)
+            out.put('\n');
+    }
+}
+
+void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
+                  const FormatSettings& settings) {
+    BlockWriter out(stream);
+    writeListingHeader(out, count, settings);
+    for (int i = 0; i < count; ++i)
+        writeListingEntry(out, list[i].name, std::strlen(list[i].name), list[i].value,
+                          std::strlen(list[i].value), settings);
 }

@@ -1,6 +1,7 @@
 // The readable listing of decoded variables: "name:  value", long values wrapped.
 #pragma once
 
+#include "block_writer.h"
 #include "query_parser.h"
 
 #include <cstdint>
@@ -21,3 +22,11 @@ inline constexpr FormatSettings formatSettings{59, 4, 1, 0, 0};
 // errors are the caller's to check on the stream.
 void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
                   const FormatSettings& settings = formatSettings);
+
+// The same a variable at a time, for a caller that keeps no list: the header
+// (when the settings ask for one), then each variable in turn.
+void writeListingHeader(BlockWriter& out, int count,
+                        const FormatSettings& settings = formatSettings);
+void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLength,
+                       const char* value, std::size_t valueLength,
+                       const FormatSettings& settings = formatSettings);

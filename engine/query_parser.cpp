@@ -11,7 +11,9 @@
 
 static const char parserCaption[] = "decodeandaccomodatedata";
 
-void removeWhitespace(char* text) {
+void removeWhitespace(char* text) { removeWhitespaceLength(text); }
+
+std::size_t removeWhitespaceLength(char* text) {
     const std::size_t length = std::strlen(text);
     std::size_t read = 0;
     // Form text seldom holds white space: bytes before the first stay where they are.
@@ -37,6 +39,7 @@ void removeWhitespace(char* text) {
             text[write++] = c;
     }
     text[write] = '\0';
+    return write;
 }
 
 static constexpr int hexDigitValue(int c) {
@@ -95,22 +98,25 @@ static Word plusesAsSpaces(Word word) {
 }
 #endif
 
-// Copies count plain bytes, "+" read as a space, sixteen at a time and at
-// least sixteen, so that runs of any length take the same path: up to 16
-// bytes past count of both may be read or written.
+// Copies count plain bytes, "+" read as a space, 32 at a time and at least 32,
+// so that most runs take one pass: up to 32 bytes past count of both may be
+// read or written.
 static void copyPlain(char* out, const char* in, std::size_t count) {
     std::size_t i = 0;
     do {
 #ifdef __SSE2__
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i pluses = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_xor_si128(bytes, _mm_and_si128(pluses, _mm_set1_epi8('+' ^ ' '))));
+        const __m128i plus = _mm_set1_epi8('+');
+        const __m128i plusToSpace = _mm_set1_epi8('+' ^ ' ');
+        for (std::size_t k = 0; k < 32; k += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k));
+            const __m128i pluses = _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToSpace);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), _mm_xor_si128(bytes, pluses));
+        }
 #else
-        for (std::size_t k = 0; k < 16; k += wordSize)
+        for (std::size_t k = 0; k < 32; k += wordSize)
             storeWord(out + i + k, plusesAsSpaces(loadWord(in + i + k)));
 #endif
-        i += 16;
+        i += 32;
     } while (i < count);
 }
 
@@ -135,20 +141,23 @@ static uint64_t percentBits(const char* block) {
 }
 
 // Escapes are found 64 bytes at a time and the plain runs between them copied
-// in words; the last stretch, where those wide reads and writes would reach past
-// the piece, goes byte by byte.
+// in blocks; the last stretch, where those wide reads and writes would reach
+// past the piece, goes byte by byte.
 std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
     std::size_t read = 0;
     std::size_t write = 0;
     std::size_t blocks = 0;
-    for (; blocks + 64 + 16 <= length; blocks += 64) {
+    for (; blocks + 64 + 32 <= length; blocks += 64) {
         for (uint64_t bits = percentBits(in + blocks); bits; bits &= bits - 1) {
             const std::size_t at = blocks + static_cast<std::size_t>(std::countr_zero(bits));
             if (at < read)
                 continue; // one of the two bytes of the escape before
             copyPlain(out + write, in + read, at - read);
             write += at - read;
-            out[write++] = escapeValue(in + at + 1);
+            out[write] = escapeValue(in + at + 1);
+            if (out[write] == '\0')
+                return write;
+            ++write;
             read = at + 3;
         }
     }
@@ -159,7 +168,10 @@ std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
     }
     while (read < length) {
         if (in[read] == '%' && length - read > 2) {
-            out[write++] = escapeValue(in + read + 1);
+            out[write] = escapeValue(in + read + 1);
+            if (out[write] == '\0')
+                return write;
+            ++write;
             read += 3;
         } else {
             out[write++] = plusAsSpace(in[read++]);
@@ -205,82 +217,119 @@ static char* copyText(const char* from, std::size_t length) {
     return copy;
 }
 
-// Each piece is cut where it stands and decoded in place, and every name and
-// value gets a buffer of its own size, so time and memory stay linear in the text.
+static const char outOfMemoryForVars[] =
+    "out of memory while trying to reallocate memory for cgivars";
+
+PieceCount countPieces(const char* text, std::size_t length) {
+    PieceCount counted{0, 0};
+    std::size_t start = 0;
+    while (start < length) {
+        const void* ampersand = std::memchr(text + start, '&', length - start);
+        const std::size_t end =
+            ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - text)
+                      : length;
+        if (end - start > counted.longest)
+            counted.longest = end - start;
+        ++counted.pieces;
+        start = end + 1; // a final "&" adds no piece
+    }
+    return counted;
+}
+
+bool withinVarLimit(const PieceCount& counted) {
+    if (counted.pieces <= static_cast<std::size_t>(maxCgiVars))
+        return true;
+    reportError(parserCaption, "too many variables: at most 32767 can be cooked at once");
+    return false;
+}
+
+// Every piece is decoded into one block as long as the longest, so handing a
+// variable on allocates nothing and a text's cost stays linear in its length.
+bool decodeEachVar(const char* text, std::size_t length, const PieceCount& counted, VarTaker take,
+                   void* context) {
+    if (!withinVarLimit(counted))
+        return false;
+    char* block = static_cast<char*>(engineAlloc(counted.longest + 1));
+    if (!block) {
+        reportError(parserCaption, outOfMemoryForVars);
+        return false;
+    }
+    std::size_t start = 0;
+    while (start < length) {
+        const char* piece = text + start;
+        const void* ampersand = std::memchr(piece, '&', length - start);
+        const std::size_t pieceLength =
+            ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - piece)
+                      : length - start;
+        const std::size_t decoded = urlDecodeTo(block, piece, pieceLength);
+        const void* equals = std::memchr(block, '=', decoded);
+        const std::size_t nameLength =
+            equals ? static_cast<std::size_t>(static_cast<const char*>(equals) - block) : decoded;
+        const std::size_t valueStart = equals ? nameLength + 1 : decoded;
+        block[decoded] = '\0';
+        block[nameLength] = '\0'; // where the "=" stood
+        if (!take(context, block, nameLength, block + valueStart, decoded - valueStart)) {
+            engineFree(block);
+            return false;
+        }
+        start += pieceLength + 1;
+    }
+    engineFree(block);
+    return true;
+}
+
+namespace {
+
+struct Collected {
+    CgiVar* cgivars;
+    int16_t made;
+};
+
+// Keeps a copy of each variable, name and value in blocks of their own size.
+bool keepVar(void* context, const char* name, std::size_t nameLength, const char* value,
+             std::size_t valueLength) {
+    Collected& list = *static_cast<Collected*>(context);
+    char* nameCopy = copyText(name, nameLength);
+    char* valueCopy = nameCopy ? copyText(value, valueLength) : nullptr;
+    if (!valueCopy) {
+        engineFree(nameCopy);
+        reportError(parserCaption, outOfMemoryForVars);
+        return false;
+    }
+    list.cgivars[list.made].name = nameCopy;
+    list.cgivars[list.made].value = valueCopy;
+    ++list.made;
+    return true;
+}
+
+} // namespace
+
 CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
     const std::size_t length = std::strlen(text);
+    const PieceCount counted = countPieces(text, length);
+    if (!withinVarLimit(counted))
+        return nullptr;
     CgiVar* cgivars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
     if (!cgivars) {
         reportError(parserCaption, "out of memory while trying to allocate memory for initial var");
         return nullptr;
     }
-    std::size_t room = 1;
-
-    int16_t made = 0;
-    std::size_t start = 0;
-    while (start < length) {
-        if (made == maxCgiVars) {
-            // The text is left as it was: nothing of it has been changed yet.
-            freeCgiVars(cgivars, made);
-            reportError(parserCaption, "too many variables: at most 32767 can be cooked at once");
+    if (counted.pieces > 1) {
+        CgiVar* all = static_cast<CgiVar*>(engineRealloc(cgivars, counted.pieces * sizeof(CgiVar)));
+        if (!all) {
+            engineFree(cgivars);
+            reportError(parserCaption, outOfMemoryForVars);
             return nullptr;
         }
-        if (static_cast<std::size_t>(made) == room) {
-            const std::size_t larger = room * 2 < maxCgiVars ? room * 2 : maxCgiVars;
-            CgiVar* grown = static_cast<CgiVar*>(engineRealloc(cgivars, larger * sizeof(CgiVar)));
-            if (!grown) {
-                freeCgiVars(cgivars, made);
-                std::memmove(text, text + start, length - start + 1);
-                reportError(parserCaption,
-                            "out of memory while trying to reallocate memory for cgivars");
-                return nullptr;
-            }
-            cgivars = grown;
-            room = larger;
-        }
-        const char* piece = text + start;
-        const char* ampersand = static_cast<const char*>(std::memchr(piece, '&', length - start));
-        const std::size_t pieceLength =
-            ampersand ? static_cast<std::size_t>(ampersand - piece) : length - start;
-        const std::size_t next = start + pieceLength + (ampersand ? 1 : 0);
-
-        // The piece is decoded into the block that then keeps its value.
-        char* value = static_cast<char*>(engineAlloc(pieceLength + 1));
-        char* name = nullptr;
-        if (value) {
-            std::size_t decoded = urlDecodeTo(value, piece, pieceLength);
-            // A decoded zero byte ends the piece's text.
-            if (const char* zero = static_cast<const char*>(std::memchr(value, '\0', decoded)))
-                decoded = static_cast<std::size_t>(zero - value);
-            const char* equals = static_cast<const char*>(std::memchr(value, '=', decoded));
-            const std::size_t nameLength =
-                equals ? static_cast<std::size_t>(equals - value) : decoded;
-            const std::size_t valueStart = equals ? nameLength + 1 : decoded;
-            name = copyText(value, nameLength);
-            const std::size_t valueLength = decoded - valueStart;
-            std::memmove(value, value + valueStart, valueLength);
-            value[valueLength] = '\0';
-            // Give back what the name and the escapes took; a block that cannot
-            // shrink still holds the value.
-            if (valueLength < pieceLength)
-                if (char* fitted = static_cast<char*>(engineRealloc(value, valueLength + 1)))
-                    value = fitted;
-        }
-        if (!name) {
-            engineFree(value);
-            freeCgiVars(cgivars, made);
-            // What is left of the text is what followed the failed piece.
-            std::memmove(text, text + next, length - next + 1);
-            reportError(parserCaption,
-                        "out of memory while trying to reallocate memory for cgivars");
-            return nullptr;
-        }
-        cgivars[made].name = name;
-        cgivars[made].value = value;
-        ++made;
-        start = next;
+        cgivars = all;
+    }
+    Collected list{cgivars, 0};
+    // The text is left as it was until the whole list stands.
+    if (!decodeEachVar(text, length, counted, keepVar, &list)) {
+        freeCgiVars(list.cgivars, list.made);
+        return nullptr;
     }
     text[0] = '\0';
-    *count = made;
-    return cgivars;
+    *count = list.made;
+    return list.cgivars;
 }

@@ -17,11 +17,39 @@ inline constexpr int maxCgiVars = 32767;
 // Removes the bytes 9 to 13 and 32 from text in place.
 void removeWhitespace(char* text);
 
+// The same, returning the length of what is left.
+std::size_t removeWhitespaceLength(char* text);
+
 // Cuts text (white space already removed) at "&", decodes each piece and splits
 // it at its first "=". Returns the array of variables (cgivars) and writes their
 // number into count; after a failure, which it reports, returns null and leaves
-// count alone. The text is consumed: it is empty after a successful call.
+// count alone. The text is consumed: it is empty after a successful call, and
+// as it was after a failed one.
 CgiVar* decodeandaccomodatedata(char* text, int16_t* count);
+
+// How many variables a text (white space removed) of length bytes gives, and
+// the length of its longest piece.
+struct PieceCount {
+    std::size_t pieces;
+    std::size_t longest;
+};
+PieceCount countPieces(const char* text, std::size_t length);
+
+// False, having reported it, when a text holds more than maxCgiVars variables.
+bool withinVarLimit(const PieceCount& counted);
+
+// Receives each variable as it is decoded; both texts are zero-terminated and
+// last only until it returns. Returning false stops the parse.
+using VarTaker = bool (*)(void* context, const char* name, std::size_t nameLength,
+                          const char* value, std::size_t valueLength);
+
+// Parses the first length bytes of text (white space removed) as
+// decodeandaccomodatedata does, counted by countPieces, but hands each variable
+// to take instead of keeping a list; the text is not changed. Returns false
+// after a failure, which it reports (too many variables, memory), and when take
+// stops it. Once the first variable is handed on, no memory is asked for.
+bool decodeEachVar(const char* text, std::size_t length, const PieceCount& counted, VarTaker take,
+                   void* context);
 
 // Releases every name and value of the first count variables, and the array.
 void freeCgiVars(CgiVar* list, int count);
@@ -36,8 +64,10 @@ char* splitAt(char* text, char separator);
 // length bytes is kept as it stands, so nothing past them is read.
 std::size_t urlDecode(char* text, std::size_t length);
 
-// urlDecode from in to out, which do not overlap; out has room for length
-// bytes. Nothing beyond length bytes of either is touched.
+// urlDecode from in to out, which do not overlap, as far as the first zero
+// byte that an escape yields: the text ends there. Returns the length decoded
+// before it. out has room for length bytes; nothing beyond length bytes of
+// either is touched.
 std::size_t urlDecodeTo(char* out, const char* in, std::size_t length);
 
 // urlDecode over a whole zero-terminated text, keeping it terminated.

@@ -227,17 +227,15 @@ TEST_F(QueryParser, AtMost32767VariablesAreAccepted) {
     }
 }
 
-// Each allocation the parser makes is failed in turn. A failure either gives
-// the one message of its kind and no list, or, where the parser could do
-// without the block, the whole list all the same; nothing is left allocated.
+// Each allocation the parser makes is failed in turn: each gives the one
+// message of its kind and no list, leaves the text as it was and nothing
+// allocated.
 TEST_F(QueryParser, EveryAllocationFailureIsReportedAndReleased) {
     const std::string texts[] = {"", "a", "a=1&b=hello+world&&c=%41", "v=" + std::string(200, 'x')};
     for (const std::string& source : texts) {
-        const Variables expected = parse(source).value();
         const unsigned long before = engineAllocations();
         parse(source);
         const unsigned long made = engineAllocations() - before - 1; // the copy parse() makes
-        int failures = 0;
         for (unsigned long nth = 1; nth <= made; ++nth) {
             clearMessages();
             std::string text = source;
@@ -245,34 +243,18 @@ TEST_F(QueryParser, EveryAllocationFailureIsReportedAndReleased) {
             failAllocation(nth);
             CgiVar* list = decodeandaccomodatedata(text.data(), &count);
             failAllocation(0);
-            if (list) {
-                EXPECT_TRUE(shownMessages.empty());
-                EXPECT_EQ(variablesOf(list, count), expected) << "allocation " << nth;
-                freeCgiVars(list, count);
-                continue;
-            }
-            ++failures;
+            ASSERT_EQ(list, nullptr) << "\"" << source << "\", allocation " << nth;
             const char* message =
                 nth == 1 ? "out of memory while trying to allocate memory for initial var"
                          : "out of memory while trying to reallocate memory for cgivars";
             const std::vector<ShownMessage> shown = {{caption, message, false}};
             EXPECT_EQ(shownMessages, shown) << "\"" << source << "\", allocation " << nth;
             EXPECT_EQ(count, -7);
+            EXPECT_EQ(text, source) << "a failed parse leaves the text as it was";
             EXPECT_EQ(engineLiveBlocks(), liveBefore)
                 << "\"" << source << "\", allocation " << nth << " leaked";
         }
-        EXPECT_GT(failures, 0) << source;
     }
-}
-
-TEST_F(QueryParser, AFailedPieceLeavesTheTextThatFollowsIt) {
-    // Allocations: the array, then for the first piece the block it is decoded
-    // into and its name.
-    std::string text = "a=1&b=2&c=3";
-    int16_t count = 0;
-    failAllocation(3); // the name of the first piece
-    EXPECT_EQ(decodeandaccomodatedata(text.data(), &count), nullptr);
-    EXPECT_STREQ(text.c_str(), "b=2&c=3");
 }
 
 } // namespace

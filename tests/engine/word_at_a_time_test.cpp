@@ -133,7 +133,9 @@ TEST(WordAtATime, RemoveWhitespaceAndDecodeMatchTheBytewiseRules) {
         // Blocks of exactly the text's size, so that a reach past either is caught.
         std::vector<char> in(text.begin(), text.end()), out(text.size());
         const std::size_t length = urlDecodeTo(out.data(), in.data(), in.size());
-        ASSERT_EQ(visible(std::string(out.data(), length)), visible(plainDecode(text)))
+        const std::string whole = plainDecode(text);
+        ASSERT_EQ(visible(std::string(out.data(), length)),
+                  visible(whole.substr(0, whole.find('\0'))))
             << visible(text);
     }
 }
