@@ -1,0 +1,127 @@
+// Runs arbitrary bytes through the engine's whole path as sorvane-cook does:
+// white-space removal, decoding, the listing and the TAB record, then freeing.
+// Beyond what the sanitizers catch, it checks what that path promises of every
+// text: the number of variables, the record's separators, the listing's lines,
+// and that no engine block outlives the run.
+#include "listing.h"
+#include "memory.h"
+#include "query_parser.h"
+#include "report_error.h"
+#include "tab_record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int errorsReported;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "engine_fuzzer: %s\n", what);
+    std::fflush(stderr);
+    __builtin_trap();
+}
+
+void check(bool holds, const char* what) {
+    if (!holds)
+        fail(what);
+}
+
+// Counted byte by byte, apart from the parser's own counting: every "&" ends a
+// piece, and the end of the text ends one more unless the text ends with "&".
+long piecesOf(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length == 0)
+        return 0;
+    long ampersands = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[i] == '&')
+            ++ampersands;
+    return text[length - 1] == '&' ? ampersands : ampersands + 1;
+}
+
+struct Written {
+    long tabs = 0;
+    long lineFeeds = 0;
+    long carriageReturns = 0;
+};
+
+// Runs write into a stream held in memory and counts the bytes of interest.
+template <typename Write> Written writtenBy(Write write) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&bytes, &size);
+    check(stream != nullptr, "open_memstream failed");
+    write(stream);
+    check(!std::ferror(stream), "a write to the memory stream failed");
+    check(std::fclose(stream) == 0, "closing the memory stream failed");
+    Written counts;
+    for (std::size_t i = 0; i < size; ++i) {
+        counts.tabs += bytes[i] == '\t';
+        counts.lineFeeds += bytes[i] == '\n';
+        counts.carriageReturns += bytes[i] == '\r';
+    }
+    std::free(bytes); // open_memstream's own block, not the engine's
+    return counts;
+}
+
+} // namespace
+
+// Only recorded: a message is expected exactly when the parser gives up.
+void reportError(const char*, const char*) {
+    ++errorsReported;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const long liveBefore = engineLiveBlocks();
+    errorsReported = 0;
+
+    // The text ends at its first zero byte, as the tool reads it.
+    const void* zero = std::memchr(data, 0, size);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
+    char* text = static_cast<char*>(engineAlloc(length + 1));
+    check(text != nullptr, "engineAlloc failed for the text");
+    std::memcpy(text, data, length);
+    text[length] = '\0';
+
+    removeWhitespace(text);
+    // Counted before the parser runs, since it consumes the text.
+    const long pieces = piecesOf(text);
+
+    const int16_t untouched = -1;
+    int16_t count = untouched;
+    CgiVar* list = decodeandaccomodatedata(text, &count);
+    if (pieces > maxCgiVars) {
+        check(list == nullptr, "more than 32767 pieces, yet the parser returned a list");
+        check(count == untouched, "the parser failed but changed the count");
+        check(errorsReported == 1, "too many pieces, but not exactly one error reported");
+    } else {
+        check(list != nullptr, "the parser returned null for a text it can hold");
+        check(errorsReported == 0, "the parser succeeded but reported an error");
+        check(count == pieces, "the count differs from the number of pieces");
+
+        // Named lines: each variable ends with at least one line feed.
+        FormatSettings settings = formatSettings;
+        settings.outputMode = 0;
+        const Written listing =
+            writtenBy([&](std::FILE* stream) { writeListing(stream, count, list, settings); });
+        check(listing.lineFeeds >= count, "the listing has fewer line feeds than variables");
+
+        // White space in a value becomes a space, so TABs only separate values.
+        const Written record =
+            writtenBy([&](std::FILE* stream) { writeTabRecord(stream, count, list); });
+        check(record.tabs == (count == 0 ? 0 : count - 1),
+              "the TAB record does not hold one TAB between each two values");
+        check(record.lineFeeds == 0, "the TAB record holds a line feed");
+        check(record.carriageReturns == 0, "the TAB record holds a carriage return");
+
+        freeCgiVars(list, count);
+    }
+    engineFree(text);
+    check(engineLiveBlocks() == liveBefore, "engine blocks left allocated after freeing");
+    return 0;
+}
