@@ -23,7 +23,6 @@ struct Wrap {
     long long width;
     int indent;
     long long column;
-    long long nextLineFeed; // the first line feed at or after the position reached
     BlockWriter& out;
 
     // The end of the segment that starts at, or holds, position at.
@@ -71,92 +70,111 @@ struct Wrap {
         return at;
     }
 
-    void findLineFeed(long long from) {
-        const void* found =
-            from < length ? std::memchr(value + from, '\n', length - from) : nullptr;
-        nextLineFeed = found ? static_cast<const char*>(found) - value : end;
-    }
-
-    // Writes positions from to to; a line feed of the value is followed by the
-    // indent, and the column restarts there.
+    // Writes positions from to to, where only the last segment may hold line
+    // feeds: each is followed by the indent, and the column restarts there.
     void place(long long from, long long to) {
         const long long stop = to < length ? to : length;
-        bool restarted = false;
         long long at = from;
-        while (nextLineFeed < stop) {
-            out.append(value + at, static_cast<std::size_t>(nextLineFeed + 1 - at));
+        bool restarted = false;
+        while (const void* found =
+                   std::memchr(value + at, '\n', static_cast<std::size_t>(stop - at))) {
+            const long long lineFeed = static_cast<const char*>(found) - value;
+            out.append(value + at, static_cast<std::size_t>(lineFeed + 1 - at));
             out.spaces(indent);
             restarted = true;
-            at = nextLineFeed + 1;
-            findLineFeed(at);
+            at = lineFeed + 1;
         }
         out.append(value + at, static_cast<std::size_t>(stop - at));
         column = restarted ? indent : column + (to - from);
     }
 
-#ifdef __SSE2__
-    // The segment ends among the 64 places from at (which must lie inside the
-    // value): bit i is set when a segment ends at at + i, that is white space
-    // stands before a byte that is not.
-    uint64_t segmentEnds(long long at) const {
-        uint64_t white = 0;
-        for (int i = 0; i < 4; ++i)
-            white |= static_cast<uint64_t>(whiteBits16(value + at + 16 * i)) << (16 * i);
-        return ~white & (white << 1);
+    // One line's worth from at: a line break first when the next segment does
+    // not fit, then every segment that fits, as far as a segment holding a line
+    // feed, after which the column restarts. Returns where it stopped.
+    long long nextStretch(long long at) {
+        const long long limit = at + (width - column - 1);
+        long long upTo = segmentEnd(at);
+        if (upTo > limit) {
+            breakLine();
+        } else {
+            upTo = limit >= end ? end : lastSegmentEndBy(limit, upTo);
+        }
+        const long long stop = upTo < length ? upTo : length;
+        if (const void* found = std::memchr(value + at, '\n', static_cast<std::size_t>(stop - at)))
+            upTo = segmentEnd(static_cast<const char*>(found) - value);
+        place(at, upTo);
+        return upTo;
     }
 
-    // The first segment end after at, and the last one by limit when that one
-    // fits; false when the window of 64 places cannot tell.
-    bool endsInWindow(long long at, long long limit, long long& first, long long& last) const {
+    void breakLine() {
+        out.put('\n');
+        out.spaces(indent);
+        column = indent;
+    }
+
+#ifdef __SSE2__
+    // The same, from the 64 places after at, which must lie inside the value:
+    // all segment ends and line feeds among them are found at once. Returns
+    // at when the window cannot tell (a word longer than it, a wide line).
+    long long nextStretchInWindow(long long at) {
+        const long long limit = at + (width - column - 1);
         if (at + 64 > length || limit - at >= 64)
-            return false;
-        const uint64_t ends = segmentEnds(at);
-        if (!ends)
-            return false;
-        first = at + std::countr_zero(ends);
-        if (first <= limit) {
-            const uint64_t fitting = ends & ((uint64_t(2) << (limit - at)) - 1);
-            last = at + 63 - std::countl_zero(fitting);
+            return at;
+        uint64_t white = 0;
+        uint64_t lineFeeds = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at + 16 * i));
+            const unsigned feeds = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+            white |= static_cast<uint64_t>(whiteBits16(value + at + 16 * i)) << (16 * i);
+            lineFeeds |= static_cast<uint64_t>(feeds) << (16 * i);
         }
-        return true;
+        // Bit i: a segment ends at at + i, white space standing before a byte that is not.
+        const uint64_t ends = ~white & (white << 1);
+        if (!ends)
+            return at;
+        long long upTo = at + std::countr_zero(ends);
+        if (upTo > limit) {
+            breakLine();
+        } else {
+            const uint64_t fitting = ends & ((uint64_t(2) << (limit - at)) - 1);
+            upTo = at + 63 - std::countl_zero(fitting);
+        }
+        uint64_t feeds = lineFeeds & ((uint64_t(1) << (upTo - at)) - 1);
+        if (feeds) {
+            // Stop after the segment of the first line feed.
+            const int first = std::countr_zero(feeds);
+            upTo = at + std::countr_zero(ends & ~((uint64_t(2) << first) - 1));
+            feeds &= (uint64_t(1) << (upTo - at)) - 1;
+            long long from = at;
+            for (; feeds; feeds &= feeds - 1) {
+                const long long lineFeed = at + std::countr_zero(feeds);
+                out.append(value + from, static_cast<std::size_t>(lineFeed + 1 - from));
+                out.spaces(indent);
+                from = lineFeed + 1;
+            }
+            out.append(value + from, static_cast<std::size_t>(upTo - from));
+            column = indent;
+        } else {
+            out.append(value + at, static_cast<std::size_t>(upTo - at));
+            column += upTo - at;
+        }
+        return upTo;
     }
 #endif
 
     void write() {
-        findLineFeed(0);
         long long at = 0;
         while (at < end) {
-            const long long limit = at + (width - column - 1);
-            long long upTo;
 #ifdef __SSE2__
-            long long last = 0;
-            if (endsInWindow(at, limit, upTo, last)) {
-                if (upTo > limit) {
-                    out.put('\n');
-                    out.spaces(indent);
-                    column = indent;
-                } else {
-                    upTo = last;
-                }
-                if (nextLineFeed < upTo)
-                    upTo = segmentEnd(nextLineFeed); // the column restarts after it
-                place(at, upTo);
-                at = upTo;
+            const long long reached = nextStretchInWindow(at);
+            if (reached != at) {
+                at = reached;
                 continue;
             }
 #endif
-            upTo = segmentEnd(at);
-            if (upTo > limit) {
-                out.put('\n');
-                out.spaces(indent);
-                column = indent;
-            } else {
-                upTo = limit >= end ? end : lastSegmentEndBy(limit, upTo);
-            }
-            if (nextLineFeed < upTo)
-                upTo = segmentEnd(nextLineFeed); // the column restarts after it
-            place(at, upTo);
-            at = upTo;
+            at = nextStretch(at);
         }
         out.put('\n');
     }
@@ -192,7 +210,6 @@ void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLengt
              settings.lineWidth,
              settings.wrapIndent,
              static_cast<long long>(nameLength) + 3,
-             0,
              out}
             .write();
     } else {

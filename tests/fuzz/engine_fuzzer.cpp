@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -47,6 +48,7 @@ struct Written {
     long tabs = 0;
     long lineFeeds = 0;
     long carriageReturns = 0;
+    std::string bytes;
 };
 
 // Runs write into a stream held in memory and counts the bytes of interest.
@@ -59,6 +61,7 @@ template <typename Write> Written writtenBy(Write write) {
     check(!std::ferror(stream), "a write to the memory stream failed");
     check(std::fclose(stream) == 0, "closing the memory stream failed");
     Written counts;
+    counts.bytes.assign(bytes, size);
     for (std::size_t i = 0; i < size; ++i) {
         counts.tabs += bytes[i] == '\t';
         counts.lineFeeds += bytes[i] == '\n';
@@ -66,6 +69,41 @@ template <typename Write> Written writtenBy(Write write) {
     }
     std::free(bytes); // open_memstream's own block, not the engine's
     return counts;
+}
+
+// sorvane-cook's way: each variable written as it is decoded, no list kept.
+struct Streamed {
+    BlockWriter& out;
+    bool tab;
+    bool first;
+};
+
+bool writeStreamed(void* context, const char* name, std::size_t nameLength, const char* value,
+                   std::size_t valueLength) {
+    Streamed& streamed = *static_cast<Streamed*>(context);
+    if (streamed.tab) {
+        if (!streamed.first)
+            streamed.out.put('\t');
+        writeTabValue(streamed.out, value, valueLength);
+    } else {
+        writeListingEntry(streamed.out, name, nameLength, value, valueLength);
+    }
+    streamed.first = false;
+    return true;
+}
+
+std::string streamedOutput(const char* text, bool tab) {
+    const std::size_t length = std::strlen(text);
+    const PieceCount counted = countPieces(text, length);
+    return writtenBy([&](std::FILE* stream) {
+               BlockWriter out(stream);
+               if (!tab)
+                   writeListingHeader(out, static_cast<int>(counted.pieces));
+               Streamed streamed{out, tab, true};
+               check(decodeEachVar(text, length, counted, writeStreamed, &streamed),
+                     "decodeEachVar failed on a text it can hold");
+           })
+        .bytes;
 }
 
 } // namespace
@@ -91,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     removeWhitespace(text);
     // Counted before the parser runs, since it consumes the text.
     const long pieces = piecesOf(text);
+    const std::string parsed = text;
 
     const int16_t untouched = -1;
     int16_t count = untouched;
@@ -118,6 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the TAB record does not hold one TAB between each two values");
         check(record.lineFeeds == 0, "the TAB record holds a line feed");
         check(record.carriageReturns == 0, "the TAB record holds a carriage return");
+
+        // The streamed output is byte for byte what the list gives.
+        const Written plain =
+            writtenBy([&](std::FILE* stream) { writeListing(stream, count, list); });
+        check(streamedOutput(parsed.c_str(), false) == plain.bytes,
+              "the streamed listing differs from the listing of the list");
+        check(streamedOutput(parsed.c_str(), true) == record.bytes,
+              "the streamed TAB record differs from the record of the list");
 
         freeCgiVars(list, count);
     }
