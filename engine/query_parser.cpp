@@ -11,7 +11,9 @@
 
 static const char parserCaption[] = "decodeandaccomodatedata";
 
-void removeWhitespace(char* text) { removeWhitespaceLength(text); }
+void removeWhitespace(char* text) {
+    removeWhitespaceLength(text);
+}
 
 std::size_t removeWhitespaceLength(char* text) {
     const std::size_t length = std::strlen(text);
