@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 struct BlockWriter {
     explicit BlockWriter(std::FILE* target) : stream(target) {}
     ~BlockWriter() { flush(); }
@@ -30,9 +34,35 @@ struct BlockWriter {
         used += count;
     }
 
-    void appendText(const char* text) { append(text, std::strlen(text)); }
+#ifdef __SSE2__
+    // The first count of the 64 bytes held in window; with room, all 64 are
+    // stored at once and the bytes past count are overwritten by what follows.
+    void appendWindow(const __m128i (&window)[4], std::size_t count) {
+        if (sizeof block - used < 64) {
+            alignas(16) char bytes[64];
+            for (int i = 0; i < 4; ++i)
+                _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), window[i]);
+            append(bytes, count);
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used + 16 * i), window[i]);
+        used += count;
+    }
+#endif
+
+    void appendText(const char* text) {
+        append(text, std::strlen(text));
+    }
 
     void spaces(int count) {
+#ifdef __SSE2__
+        if (count <= 16 && sizeof block - used >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used), _mm_set1_epi8(' '));
+            used += static_cast<std::size_t>(count > 0 ? count : 0);
+            return;
+        }
+#endif
         static const char blanks[] = "                                ";
         for (; count > 0; count -= static_cast<int>(sizeof blanks - 1))
             append(blanks, count < static_cast<int>(sizeof blanks - 1)

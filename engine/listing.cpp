@@ -120,14 +120,14 @@ struct Wrap {
         const long long limit = at + (width - column - 1);
         if (at + 64 > length || limit - at >= 64)
             return at;
+        __m128i window[4];
         uint64_t white = 0;
         uint64_t lineFeeds = 0;
         for (int i = 0; i < 4; ++i) {
-            const __m128i bytes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at + 16 * i));
+            window[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at + 16 * i));
             const unsigned feeds = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-            white |= static_cast<uint64_t>(whiteBits16(value + at + 16 * i)) << (16 * i);
+                _mm_movemask_epi8(_mm_cmpeq_epi8(window[i], _mm_set1_epi8('\n'))));
+            white |= static_cast<uint64_t>(whiteBits(window[i])) << (16 * i);
             lineFeeds |= static_cast<uint64_t>(feeds) << (16 * i);
         }
         // Bit i: a segment ends at at + i, white space standing before a byte that is not.
@@ -157,7 +157,7 @@ struct Wrap {
             out.append(value + from, static_cast<std::size_t>(upTo - from));
             column = indent;
         } else {
-            out.append(value + at, static_cast<std::size_t>(upTo - at));
+            out.appendWindow(window, static_cast<std::size_t>(upTo - at));
             column += upTo - at;
         }
         return upTo;

@@ -57,12 +57,18 @@ inline Word byteMask(Word mask) {
 }
 
 #ifdef __SSE2__
-// Bit i set when byte i of the sixteen at bytes is white space.
-inline unsigned whiteBits16(const char* bytes) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+// Bit i set when byte i of v is white space.
+inline unsigned whiteBits(__m128i v) {
     const __m128i fromTab = _mm_sub_epi8(v, _mm_set1_epi8(9));
     const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
     const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tabToReturn, space)));
+}
+#endif
+
+#ifdef __SSE2__
+// The same for the sixteen bytes at bytes.
+inline unsigned whiteBits16(const char* bytes) {
+    return whiteBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 #endif
