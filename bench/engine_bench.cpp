@@ -210,7 +210,8 @@ void ParseOnly(benchmark::State& state) {
     describe(state, text, static_cast<int>(state.range(1)));
 }
 
-void ListingOnly(benchmark::State& state) {
+// One writer alone, on variables parsed beforehand.
+template <typename Write> void writerOnly(benchmark::State& state, Write write) {
     const int fields = static_cast<int>(state.range(1));
     const std::string& text = formText(state.range(0), fields);
     const Parsed& parsed = parsedText(state.range(0), fields);
@@ -220,26 +221,20 @@ void ListingOnly(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        writeListing(sink, parsed.count, parsed.list);
+        write(sink, parsed.count, parsed.list);
         std::fflush(sink);
     }
     describe(state, text, fields);
 }
 
+void ListingOnly(benchmark::State& state) {
+    writerOnly(state, [](std::FILE* sink, int16_t count, const CgiVar* list) {
+        writeListing(sink, count, list);
+    });
+}
+
 void TabRecordOnly(benchmark::State& state) {
-    const int fields = static_cast<int>(state.range(1));
-    const std::string& text = formText(state.range(0), fields);
-    const Parsed& parsed = parsedText(state.range(0), fields);
-    std::FILE* sink = discardingStream();
-    if (!parsed.list || !sink) {
-        state.SkipWithError("no variables or no /dev/null");
-        return;
-    }
-    for (auto _ : state) {
-        writeTabRecord(sink, parsed.count, parsed.list);
-        std::fflush(sink);
-    }
-    describe(state, text, fields);
+    writerOnly(state, writeTabRecord);
 }
 
 // freeCgiVars alone; the parse that makes the variables is not timed.

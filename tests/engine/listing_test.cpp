@@ -14,14 +14,9 @@ std::string listingOf(const Variables& vars, const FormatSettings& settings = fo
     std::vector<CgiVar> list;
     for (const auto& [name, value] : vars)
         list.push_back({const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())});
-    std::FILE* stream = std::tmpfile();
-    writeListing(stream, static_cast<int16_t>(list.size()), list.data(), settings);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(stream);
-    return text;
+    return writtenBy([&](std::FILE* stream) {
+        writeListing(stream, static_cast<int16_t>(list.size()), list.data(), settings);
+    });
 }
 
 FormatSettings withMode(int8_t outputMode, int8_t showTotal = 0) {

@@ -88,3 +88,14 @@ std::string fileContent(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::string writtenBy(const std::function<void(std::FILE*)>& write) {
+    std::FILE* stream = std::tmpfile();
+    write(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(stream);
+    return text;
+}

@@ -5,6 +5,8 @@
 #include "cook_results.h"
 #include "query_parser.h"
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +44,9 @@ void setEnvironment(const char* name, const char* value);
 
 // Readable form of a byte string for failure messages: control bytes escaped.
 std::string visible(const std::string& bytes);
+
+// What write puts into a binary stream.
+std::string writtenBy(const std::function<void(std::FILE*)>& write);
 
 // A file's whole content, read in binary mode.
 std::string fileContent(const std::string& path);

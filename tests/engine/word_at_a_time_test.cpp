@@ -86,14 +86,7 @@ std::string plainWrap(const std::string& name, const std::string& value, const F
 std::string written(void (*write)(std::FILE*, int16_t, const CgiVar*, const FormatSettings&),
                     const std::string& name, const std::string& value, const FormatSettings& s) {
     CgiVar var{const_cast<char*>(name.c_str()), const_cast<char*>(value.c_str())};
-    std::FILE* stream = std::tmpfile();
-    write(stream, 1, &var, s);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(stream);
-    return text;
+    return writtenBy([&](std::FILE* stream) { write(stream, 1, &var, s); });
 }
 
 void listing(std::FILE* stream, int16_t count, const CgiVar* list, const FormatSettings& s) {
