@@ -7,13 +7,17 @@
 #include "../engine/report_error.h"
 #include "../engine/tab_record.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 #ifndef _WIN32
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #endif
 
 static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [FILE]\n";
@@ -27,6 +31,8 @@ static const char helpText[] =
     "  --help   show this text\n";
 
 static std::FILE* errors = stderr;
+// A failure is told once, even when several threads meet it.
+static std::atomic<bool> errorTold;
 
 // The whole input, zero-terminated, in memory that the engine may change: a
 // block of the engine's, or a private mapping of the file.
@@ -82,7 +88,8 @@ static bool mapFile(std::FILE* file, InputText& input) {
 
 // The engine's messages become one line each on standard error.
 void reportError(const char* caption, const char* text) {
-    std::fprintf(errors, "sorvane-cook: %s: %s\n", caption, text);
+    if (!errorTold.exchange(true))
+        std::fprintf(errors, "sorvane-cook: %s: %s\n", caption, text);
 }
 
 struct Options {
@@ -187,8 +194,112 @@ static bool writeVar(void* context, const char* name, std::size_t nameLength, co
     return true;
 }
 
+#ifndef _WIN32
+// A text at least this long is decoded and written by several threads, each
+// over a stretch of whole pieces into memory of its own; the stretches then go
+// to the output in order. Below it, starting threads costs more than it saves.
+static const std::size_t parallelFrom = 1024 * 1024;
+
+struct Stretch {
+    const char* text;
+    std::size_t length;
+    char* bytes = nullptr; // the output gathered, an engine block
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    bool done = false;
+};
+
+// The write function of a stream that gathers a stretch's output in memory.
+static ssize_t gather(void* cookie, const char* data, size_t size) {
+    Stretch& stretch = *static_cast<Stretch*>(cookie);
+    if (size > stretch.capacity - stretch.size) {
+        const std::size_t wanted = std::max(stretch.capacity * 2, stretch.size + size);
+        char* grown = static_cast<char*>(engineRealloc(stretch.bytes, wanted));
+        if (!grown)
+            return 0;
+        stretch.bytes = grown;
+        stretch.capacity = wanted;
+    }
+    std::memcpy(stretch.bytes + stretch.size, data, size);
+    stretch.size += size;
+    return static_cast<ssize_t>(size);
+}
+
+static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, bool first) {
+    // Room for about what the listing takes, so that the block seldom grows.
+    stretch.capacity = stretch.length + stretch.length / 4 + 4096;
+    stretch.bytes = static_cast<char*>(engineAlloc(stretch.capacity));
+    cookie_io_functions_t functions{};
+    functions.write = gather;
+    std::FILE* buffer = stretch.bytes ? fopencookie(&stretch, "w", functions) : nullptr;
+    if (!buffer) {
+        reportError("standard output", "out of memory while gathering the output");
+        return;
+    }
+    bool decoded = false;
+    {
+        BlockWriter writer(buffer);
+        Streamed streamed{writer, tab, first};
+        decoded = decodeEachVar(stretch.text, stretch.length, counted, writeVar, &streamed);
+    }
+    const bool kept = std::fflush(buffer) == 0 && !std::ferror(buffer);
+    if (std::fclose(buffer) != 0 || !kept) {
+        reportError("standard output", "out of memory while gathering the output");
+        return;
+    }
+    stretch.done = decoded;
+}
+
+// Cuts the text right after an "&" near each of count equal shares. A piece
+// never spans two stretches, and every stretch but the last ends with the "&"
+// of its last piece, so the stretches together give exactly the text's pieces.
+static std::vector<Stretch> stretchesOf(const char* text, std::size_t length, unsigned count) {
+    std::vector<Stretch> stretches;
+    std::size_t start = 0;
+    for (unsigned i = 1; i < count && start < length; ++i) {
+        const std::size_t share = length / count * i;
+        if (share < start)
+            continue;
+        const void* ampersand = std::memchr(text + share, '&', length - share);
+        if (!ampersand)
+            break;
+        const std::size_t cut =
+            static_cast<std::size_t>(static_cast<const char*>(ampersand) - text) + 1;
+        stretches.push_back({text + start, cut - start});
+        start = cut;
+    }
+    stretches.push_back({text + start, length - start});
+    return stretches;
+}
+
+// Decodes on several threads and writes the stretches in order; false after a
+// failure, which has been told, with nothing written.
+static bool cookInParallel(const char* text, std::size_t length, const PieceCount& counted,
+                           const Options& options, BlockWriter& out, unsigned threads) {
+    std::vector<Stretch> stretches = stretchesOf(text, length, threads);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < stretches.size(); ++i)
+        workers.emplace_back(cookStretch, std::ref(stretches[i]), std::cref(counted), options.tab,
+                             false);
+    cookStretch(stretches[0], counted, options.tab, true);
+    bool done = true;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        if (i > 0)
+            workers[i - 1].join();
+        done = done && stretches[i].done;
+    }
+    for (Stretch& stretch : stretches) {
+        if (done)
+            out.append(stretch.bytes, stretch.size);
+        engineFree(stretch.bytes);
+    }
+    return done;
+}
+#endif
+
 int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
     errors = err;
+    errorTold = false;
     Options options;
     bool help = false;
     if (!parseOptions(argc, argv, options, help))
@@ -238,9 +349,17 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         BlockWriter writer(sink);
         if (!options.tab)
             writeListingHeader(writer, static_cast<int>(counted.pieces));
-        Streamed streamed{writer, options.tab, true};
-        // Only a failure to get the decoding block stops it, before any output.
-        decoded = decodeEachVar(input.text, length, counted, writeVar, &streamed);
+#ifndef _WIN32
+        const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
+        if (length >= parallelFrom && threads > 1) {
+            decoded = cookInParallel(input.text, length, counted, options, writer, threads);
+        } else
+#endif
+        {
+            Streamed streamed{writer, options.tab, true};
+            // Only a failure to get the decoding block stops it, before any output.
+            decoded = decodeEachVar(input.text, length, counted, writeVar, &streamed);
+        }
     }
     const bool written =
         options.crlf ? closeTextView(sink) : std::fflush(out) == 0 && !std::ferror(out);

@@ -1,17 +1,20 @@
 #include "memory.h"
 
+#include <atomic>
 #include <cstdlib>
 
-static unsigned long allocationsUntilFailure; // 0: no failure planned
-static long liveBlocks;
-static unsigned long allocations;
+// Atomic, since sorvane-cook decodes a long text on several threads.
+static std::atomic<unsigned long> allocationsUntilFailure; // 0: no failure planned
+static std::atomic<long> liveBlocks;
+static std::atomic<unsigned long> allocations;
 
 // True when the allocation being made is the one a test asked to fail.
 static bool plannedFailure() {
     ++allocations;
-    if (allocationsUntilFailure == 0)
-        return false;
-    return --allocationsUntilFailure == 0;
+    unsigned long left = allocationsUntilFailure.load();
+    while (left != 0 && !allocationsUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
 }
 
 void* engineAlloc(std::size_t size) {

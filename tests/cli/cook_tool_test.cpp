@@ -1,7 +1,10 @@
 // The tool's failures that a real run cannot be made to show on demand: memory
 // running out at each allocation, and writes that do not reach standard output.
 #include "../../cli/cook_tool.h"
+#include "../../engine/listing.h"
 #include "../../engine/memory.h"
+#include "../../engine/query_parser.h"
+#include "../../engine/tab_record.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,86 @@ TEST(CookTool, ReadingTheInputRunsOutOfMemory) {
     failAllocation(0);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "sorvane-cook: standard input: out of memory while reading it\n");
+}
+
+// A text long enough for the tool to share it among threads, with what the
+// cuts between them must not disturb: empty pieces, a final "&", pieces
+// without "=", escapes, line feeds and wrapped values.
+std::string longText() {
+    std::string text;
+    const std::string pieces[] = {"a=1",         "",
+                                  "b",           "note=First+line%0Asecond+line+",
+                                  "x=%41%4a%2B", "long=" + std::string(1500, 'w')};
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+        text += pieces[i % 6];
+        text += i % 7 == 0 ? "&&" : "&";
+        if (i % 5 == 0) {
+            text += 'v';
+            text += std::to_string(i);
+            text += '=';
+            text.append(static_cast<std::size_t>(i % 97), 'z');
+            text += "+end&";
+        }
+    }
+    return text;
+}
+
+// The listing and the record as the list gives them.
+std::string fromTheList(const std::string& source, bool tab) {
+    std::string text = source;
+    int16_t count = 0;
+    CgiVar* list = decodeandaccomodatedata(text.data(), &count);
+    EXPECT_NE(list, nullptr);
+    std::FILE* stream = std::tmpfile();
+    if (tab)
+        writeTabRecord(stream, count, list);
+    else
+        writeListing(stream, count, list);
+    const std::string written = contentOf(stream);
+    std::fclose(stream);
+    freeCgiVars(list, count);
+    return written;
+}
+
+TEST(CookTool, ALongTextGivesWhatItsListGives) {
+    std::string text = longText();
+    // Within the limit of variables, for the list to be made at all.
+    std::size_t pieces = 0;
+    for (char c : text)
+        pieces += c == '&';
+    ASSERT_LT(pieces, 32767u);
+    const ToolRun listing = runTool(text, {});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.err, "");
+    EXPECT_TRUE(listing.out == fromTheList(text, false)) << "the listing differs";
+    const ToolRun record = runTool(text, {"--tab"});
+    EXPECT_EQ(record.status, 0);
+    EXPECT_TRUE(record.out == fromTheList(text, true)) << "the record differs";
+    std::string crlf;
+    crlf.reserve(listing.out.size() * 2);
+    for (char c : listing.out) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    EXPECT_TRUE(runTool(text, {"--crlf"}).out == crlf) << "the CR LF listing differs";
+}
+
+TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
+    const std::string text = longText();
+    for (unsigned long nth = 1; nth <= 12; ++nth) {
+        const long live = engineLiveBlocks();
+        failAllocation(nth);
+        const ToolRun run = runTool(text, {});
+        failAllocation(0);
+        EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
+        if (run.status == 0)
+            break;
+        EXPECT_EQ(run.status, 1) << "allocation " << nth;
+        EXPECT_EQ(run.out, "") << "allocation " << nth;
+        EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
 }
 
 } // namespace
