@@ -108,7 +108,7 @@ std::string randomText(std::mt19937& rng, std::size_t length, const std::string&
 
 TEST(WordAtATime, RemoveWhitespaceAndDecodeMatchTheBytewiseRules) {
     std::mt19937 rng(7);
-    const std::string alphabets[] = {"ab%+ \t\r\n\v\f=&\x80\xff"
+    const std::string alphabets[] = {"ab%+ \t\r\n\v\f=&\x80\xff\x7f\x08\x0e\x1f"
                                      "0123456789ABCDEFcdef",
                                      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab +%", "%%%%+2A",
                                      "%41+", "abcdefghijklmnopqrstuvwxyz+"};
