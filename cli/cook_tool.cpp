@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <sys/stat.h>
 
 #ifndef _WIN32
@@ -164,7 +165,8 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
         return false;
     }
     if (std::ferror(in)) {
-        std::fprintf(errors, "sorvane-cook: %s: %s\n", name, std::strerror(errno));
+        std::fprintf(errors, "sorvane-cook: %s: %s\n", name,
+                     errno ? std::strerror(errno) : "read error");
         engineFree(block);
         return false;
     }
@@ -278,16 +280,23 @@ static bool cookInParallel(const char* text, std::size_t length, const PieceCoun
                            const Options& options, BlockWriter& out, unsigned threads) {
     std::vector<Stretch> stretches = stretchesOf(text, length, threads);
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < stretches.size(); ++i)
-        workers.emplace_back(cookStretch, std::ref(stretches[i]), std::cref(counted), options.tab,
-                             false);
-    cookStretch(stretches[0], counted, options.tab, true);
-    bool done = true;
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        if (i > 0)
-            workers[i - 1].join();
-        done = done && stretches[i].done;
+    try {
+        workers.reserve(stretches.size() - 1);
+        for (std::size_t i = 1; i < stretches.size(); ++i)
+            workers.emplace_back(cookStretch, std::ref(stretches[i]), std::cref(counted),
+                                 options.tab, false);
+    } catch (const std::exception&) {
+        // No more threads to be had (a process limit, memory): the stretches
+        // left over are cooked on this one.
     }
+    cookStretch(stretches[0], counted, options.tab, true);
+    for (std::size_t i = workers.size() + 1; i < stretches.size(); ++i)
+        cookStretch(stretches[i], counted, options.tab, false);
+    for (std::thread& worker : workers)
+        worker.join();
+    bool done = true;
+    for (const Stretch& stretch : stretches)
+        done = done && stretch.done;
     for (Stretch& stretch : stretches) {
         if (done)
             out.append(stretch.bytes, stretch.size);

@@ -23,6 +23,16 @@ yes 'v=1' | head -n 32767 | paste -sd'&' | tr -d '\n' >limit.txt
 yes 'v:  1' | head -n 32767 >limit.out
 yes 'v=1' | head -n 32768 | paste -sd'&' | tr -d '\n' >over.txt
 
+# Long enough to be shared among threads, made of two halves that are not; the
+# first ends with the "&" of its last piece, so the whole gives the pieces of
+# the two halves in turn, and its output is theirs.
+pad=$(head -c 150 /dev/zero | tr '\0' 'p')
+yes "first=one+two%2C+three%0D%0Afour+$pad&&x=%41%42" | head -n 3000 | tr '\n' '&' >half1.txt
+yes "second=words+and+more+words+to+wrap+this+value+onto+a+second+line+$pad" | head -n 4000 |
+    paste -sd'&' | tr -d '\n' >half2.txt
+cat half1.txt half2.txt >long.txt
+[ "$(stat -c %s long.txt)" -ge $((1024 * 1024)) ] || echo "long.txt is too short to be shared"
+
 passed=0
 failed=0
 
@@ -95,6 +105,35 @@ check "32768 variables" 1 '' \
     '^sorvane-cook: decodeandaccomodatedata: too many variables: at most 32767 can be cooked at once$' \
     over.txt
 check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
+
+# The long text against its two halves, cooked apart.
+"${run[@]}" half1.txt >half1.out
+"${run[@]}" half2.txt >half2.out
+cat half1.out half2.out >long.out
+check "a text shared among threads" 0 @long.out '' /dev/null long.txt
+"${run[@]}" --tab half1.txt >half1.tab
+"${run[@]}" --tab half2.txt >half2.tab
+{ cat half1.tab; printf '\t'; cat half2.tab; } >long.tab
+check "a text shared among threads, --tab" 0 @long.tab '' /dev/null --tab long.txt
+check "a text shared among threads, on standard input" 0 @long.out '' long.txt
+
+# With no thread to be had, the whole text is cooked on one. A process limit
+# binds only a user other than root, so this runs where root can become one.
+if [ $# -eq 0 ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && command -v prlimit >/dev/null; then
+    chmod 755 "$work"
+    chmod 644 long.txt
+    # (The leak checker of a sanitized build needs a thread of its own.)
+    ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups \
+        prlimit --nproc=1 "$tool" long.txt >nothreads.out 2>nothreads.err
+    status=$?
+    if [ "$status" = 0 ] && cmp -s nothreads.out long.out && [ ! -s nothreads.err ]; then
+        passed=$((passed + 1))
+        echo "ok      no thread to be had"
+    else
+        failed=$((failed + 1))
+        echo "FAILED  no thread to be had: exit status $status; $(head -c 300 nothreads.err)"
+    fi
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

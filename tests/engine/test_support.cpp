@@ -94,8 +94,9 @@ std::string writtenBy(const std::function<void(std::FILE*)>& write) {
     write(stream);
     std::rewind(stream);
     std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += static_cast<char>(c);
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;)
+        text.append(block, got);
     std::fclose(stream);
     return text;
 }

@@ -152,6 +152,21 @@ TEST(WordAtATime, WrapMatchesTheSegmentBySegmentRules) {
         ASSERT_EQ(visible(written(listing, name, value, s)), visible(expected))
             << "name of " << name.size() << ", value " << visible(value) << ", width "
             << int(s.lineWidth) << ", indent " << int(s.wrapIndent);
+        // Now and then again into an output block that is nearly full, so that
+        // its wide stores must give way to plain ones.
+        if (round % 5 != 0)
+            continue;
+        const std::size_t left = std::uniform_int_distribution<std::size_t>(0, 200)(rng);
+        const std::string withFiller = writtenBy([&](std::FILE* stream) {
+            BlockWriter out(stream);
+            const std::string filler(sizeof out.block - left, 'F');
+            out.append(filler.data(), filler.size());
+            writeListingEntry(out, name.data(), name.size(), value.data(), value.size(), s);
+        });
+        ASSERT_EQ(visible(withFiller.substr(withFiller.size() - expected.size())),
+                  visible(expected))
+            << "with " << left << " bytes left, name of " << name.size() << ", value "
+            << visible(value);
     }
 }
 
