@@ -1,0 +1,53 @@
+#include "../engine/cook_results.h"
+#include "../engine/memory.h"
+#include "../engine/query_parser.h"
+#include "../engine/report_error.h"
+#include "../resources/resource.h"
+#include "shell.h"
+
+#include <cstdio>
+
+void reportError(const char* caption, const char* text) {
+    MessageBoxA(nullptr, text, caption, MB_ICONERROR | MB_OK);
+}
+
+void showMemoryShortfall(HWND window, const char* caption, double size) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Not enough memory for data, tried to allocate %.2gKB.",
+                  static_cast<float>(size) / 1024.0);
+    MessageBoxA(window, text, caption, MB_ICONERROR | MB_OK);
+}
+
+static void setResultText(void* window, const char* text) {
+    SetWindowTextA(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
+}
+
+static void showOwnedError(void* window, const char* caption, const char* text) {
+    MessageBoxA(static_cast<HWND>(window), text, caption, MB_ICONERROR | MB_OK);
+}
+
+void cookSource(HWND window) {
+    HWND source = GetDlgItem(window, IDC_SOURCE);
+    const std::size_t size = static_cast<std::size_t>(GetWindowTextLengthA(source)) + 2;
+    char* text = static_cast<char*>(engineAlloc(size));
+    if (!text) {
+        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(size));
+        return;
+    }
+    GetWindowTextA(source, text, static_cast<int>(size));
+    removeWhitespace(text);
+    int16_t count = 0;
+    CgiVar* list = decodeandaccomodatedata(text, &count);
+    if (!list) { // the parser has told why; the window stays as it was
+        engineFree(text);
+        return;
+    }
+    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError});
+    freeCgiVars(list, count);
+    engineFree(text);
+    SendDlgItemMessageA(window, IDC_COOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SetFocus(GetDlgItem(window, IDC_RESULT));
+    EnableWindow(GetDlgItem(window, IDC_COOK), FALSE);
+    EnableWindow(GetDlgItem(window, IDC_SAVE), TRUE);
+    EnableWindow(GetDlgItem(window, IDC_PRINT), TRUE);
+}

@@ -1,0 +1,129 @@
+#include "../engine/cook_results.h"
+#include "../resources/resource.h"
+#include "shell.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+static HFONT versionFont;
+static HFONT boxFont;
+static HFONT labelFont;
+
+// Courier New of the given character height, for the boxes and their labels.
+static HFONT courierFont(int height) {
+    return CreateFontA(height, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                       "Courier New");
+}
+
+static void setFont(HWND window, int control, HFONT font) {
+    SendDlgItemMessageA(window, control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+static void enable(HWND window, int control, bool enabled) {
+    EnableWindow(GetDlgItem(window, control), enabled);
+}
+
+static void initialise(HWND window) {
+    versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              "MS Sans Serif");
+    HWND source = GetDlgItem(window, IDC_SOURCE);
+    HDC dc = GetDC(source);
+    if (!dc)
+        return;
+    const int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    boxFont = courierFont(height);
+    labelFont = courierFont(height);
+    ReleaseDC(source, dc);
+    setFont(window, IDC_SOURCE_LABEL, labelFont);
+    setFont(window, IDC_RESULT_LABEL, labelFont);
+    setFont(window, IDC_VERSION, versionFont);
+    setFont(window, IDC_SOURCE, boxFont);
+    setFont(window, IDC_RESULT, boxFont);
+    enable(window, IDC_COOK, false);
+    enable(window, IDC_SAVE, false);
+    enable(window, IDC_PRINT, false);
+    DragAcceptFiles(window, TRUE);
+    if (std::strlen(commandArgument) > 1)
+        openPath(window, commandArgument);
+}
+
+static void cleanUp() {
+    for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
+        if (*font)
+            DeleteObject(*font);
+        *font = nullptr;
+    }
+    removeTabScratchFile();
+}
+
+// A second launch's argument: acted on only when the block ends with its zero
+// byte, and opened from a copy of this process's own, which openPath may edit.
+static void openHandedOver(HWND window, const COPYDATASTRUCT* data) {
+    if (!data || data->dwData != WM_OPENPATH || data->cbData == 0 || !data->lpData)
+        return;
+    const char* text = static_cast<const char*>(data->lpData);
+    if (text[data->cbData - 1] != '\0')
+        return;
+    char* path = static_cast<char*>(std::malloc(data->cbData));
+    if (!path) {
+        showMemoryShortfall(window, "Failed to allocate enough memory!", data->cbData);
+        return;
+    }
+    std::memcpy(path, text, data->cbData);
+    openPath(window, path);
+    std::free(path);
+}
+
+static void route(HWND window, WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+    case IDC_OPEN:
+        openWithDialog(window);
+        break;
+    case IDC_COOK:
+        cookSource(window);
+        break;
+    case IDC_SOURCE:
+    case IDC_RESULT:
+        if (HIWORD(wParam) == EN_CHANGE)
+            updateButtonStates(window);
+        break;
+    default: // About, Save and Print come with the output of results
+        break;
+    }
+}
+
+INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        initialise(window);
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(window, 0);
+            return TRUE;
+        }
+        route(window, wParam);
+        return FALSE;
+    case WM_DROPFILES:
+        openDroppedFile(window, reinterpret_cast<HDROP>(wParam));
+        return FALSE;
+    case WM_COPYDATA:
+        openHandedOver(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case WM_DESTROY:
+        cleanUp();
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void updateButtonStates(HWND window) {
+    enable(window, IDC_COOK, GetWindowTextLengthA(GetDlgItem(window, IDC_SOURCE)) > 2);
+    const bool results = GetWindowTextLengthA(GetDlgItem(window, IDC_RESULT)) > 0;
+    enable(window, IDC_SAVE, results);
+    enable(window, IDC_PRINT, results);
+}

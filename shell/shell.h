@@ -1,0 +1,37 @@
+// The application shell: start-up, the main window, loading and the Cook command.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// By this a second launch hands its argument to the running window. A pointer
+// means nothing in another process, so the text travels as WM_COPYDATA whose
+// dwData is this number, the text and its terminating zero as the data.
+#define WM_OPENPATH (WM_USER + 1001)
+
+// The module's instance handle, kept for the whole run.
+extern HINSTANCE appInstance;
+
+// The command-line argument: the tail of the process's own command line, or an
+// empty text. Writable, since openPath removes its double quotes in place.
+extern char* commandArgument;
+
+// The argument part of a command line, as a text inside it: the program name
+// and the spaces after it skipped.
+char* commandArgumentOf(char* commandLine);
+char* getCommandArgument();
+
+INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void updateButtonStates(HWND window);
+
+void cookSource(HWND window);
+
+void openWithDialog(HWND window);
+void openDroppedFile(HWND window, HDROP drop);
+void openPath(HWND window, char* path);
+void loadIntoSource(HWND window, const char* path, bool focusCook);
+
+// "Not enough memory for data, tried to allocate %.2gKB." for size bytes, in a
+// message box owned by window.
+void showMemoryShortfall(HWND window, const char* caption, double size);
