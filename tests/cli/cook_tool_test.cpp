@@ -5,6 +5,7 @@
 #include "../../engine/memory.h"
 #include "../../engine/query_parser.h"
 #include "../../engine/tab_record.h"
+#include "../scratch_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ struct ToolRun {
 };
 
 ToolRun runTool(const std::string& input, std::vector<const char*> args) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* in = scratchStream();
+    std::FILE* out = scratchStream();
+    std::FILE* err = scratchStream();
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
     args.insert(args.begin(), "sorvane-cook");
@@ -103,7 +104,7 @@ std::string fromTheList(const std::string& source, bool tab) {
     int16_t count = 0;
     CgiVar* list = decodeandaccomodatedata(text.data(), &count);
     EXPECT_NE(list, nullptr);
-    std::FILE* stream = std::tmpfile();
+    std::FILE* stream = scratchStream();
     if (tab)
         writeTabRecord(stream, count, list);
     else

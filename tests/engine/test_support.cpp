@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "../scratch_stream.h"
 #include "memory.h"
 #include "report_error.h"
 
@@ -90,7 +91,7 @@ std::string fileContent(const std::string& path) {
 }
 
 std::string writtenBy(const std::function<void(std::FILE*)>& write) {
-    std::FILE* stream = std::tmpfile();
+    std::FILE* stream = scratchStream();
     write(stream);
     std::rewind(stream);
     std::string text;
