@@ -1,22 +1,8 @@
 #include "../engine/cook_results.h"
 #include "../engine/memory.h"
 #include "../engine/query_parser.h"
-#include "../engine/report_error.h"
 #include "../resources/resource.h"
 #include "shell.h"
-
-#include <cstdio>
-
-void reportError(const char* caption, const char* text) {
-    MessageBoxA(nullptr, text, caption, MB_ICONERROR | MB_OK);
-}
-
-void showMemoryShortfall(HWND window, const char* caption, double size) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Not enough memory for data, tried to allocate %.2gKB.",
-                  static_cast<float>(size) / 1024.0);
-    MessageBoxA(window, text, caption, MB_ICONERROR | MB_OK);
-}
 
 static void setResultText(void* window, const char* text) {
     SetWindowTextA(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
