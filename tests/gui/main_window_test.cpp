@@ -168,6 +168,74 @@ TEST_F(MainWindow, ASecondLaunchHandsItsFileToTheRunningWindow) {
     EXPECT_EQ(first.exitCode(), 1);
 }
 
+// What the user's edits leave of the three guarded buttons: Cook wants more
+// than two characters in the source box, Save and Print any in the result box.
+TEST_F(MainWindow, EditsOfEitherBoxSetTheButtons) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    struct Step {
+        const char* what;
+        int box;
+        const char* text; // replaces the box's whole text
+        bool cook, save;
+    };
+    const Step steps[] = {
+        {"two characters", IDC_SOURCE, "ab", false, false},
+        {"three characters", IDC_SOURCE, "abc", true, false},
+        {"a character and a line break", IDC_SOURCE, "a\r\n", true, false},
+        {"an emptied source box", IDC_SOURCE, "", false, false},
+        {"a result typed by hand", IDC_RESULT, "x", false, true},
+        {"a source again", IDC_SOURCE, "a=1", true, true},
+        {"an emptied result box", IDC_RESULT, "", true, false},
+    };
+    for (const Step& step : steps) {
+        SendMessageA(control(step.box), EM_SETSEL, 0, -1);
+        paste(step.box, step.text);
+        EXPECT_TRUE(within([&] {
+            return enabled(IDC_COOK) == step.cook && enabled(IDC_SAVE) == step.save &&
+                   enabled(IDC_PRINT) == step.save;
+        })) << step.what
+            << ": Cook " << enabled(IDC_COOK) << ", Save " << enabled(IDC_SAVE) << ", Print "
+            << enabled(IDC_PRINT);
+    }
+    // After a cook Cook is off; typing in the result box brings it back.
+    SendMessageA(control(IDC_COOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(within([&] { return textOf(control(IDC_RESULT)) == "a:  1\r\n"; }));
+    EXPECT_FALSE(enabled(IDC_COOK));
+    SendMessageA(control(IDC_RESULT), WM_CHAR, 'z', 0);
+    EXPECT_TRUE(within([&] { return enabled(IDC_COOK); })) << "an edit of the result box";
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(launch.exitCode(), 1);
+}
+
+TEST_F(MainWindow, ExitBeforeAnyCookRemovesNoFile) {
+    std::FILE* other = std::fopen((tmp / "~svtmpzz").string().c_str(), "wb");
+    std::fclose(other);
+    Launch launch("", folder, tmp);
+    start(launch);
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(launch.exitCode(), 1);
+    EXPECT_TRUE(fs::exists(tmp / "~svtmpzz"));
+}
+
+TEST_F(MainWindow, ASecondLaunchWithoutAnArgumentChangesNothing) {
+    Launch first("", folder, tmp);
+    start(first);
+    paste(IDC_SOURCE, "kept");
+    Launch second("", folder, tmp);
+    EXPECT_EQ(second.exitCode(), 0);
+    Launch oneCharacter("x", folder, tmp);
+    EXPECT_EQ(oneCharacter.exitCode(), 0);
+    EXPECT_EQ(textOf(control(IDC_SOURCE)), "kept");
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(first.exitCode(), 1);
+    // Once the first has closed, a launch is a first instance again.
+    Launch again("", folder, tmp);
+    start(again);
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(again.exitCode(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
