@@ -236,6 +236,41 @@ TEST_F(MainWindow, ASecondLaunchWithoutAnArgumentChangesNothing) {
     EXPECT_EQ(again.exitCode(), 1);
 }
 
+// A message box that the program shows: found by its caption, read, and
+// dismissed with OK.
+struct ShownBox {
+    bool found = false;
+    std::string text;
+    HWND owner = nullptr;
+};
+
+ShownBox dismissBox(const char* caption) {
+    ShownBox box;
+    HWND window = nullptr;
+    box.found = within([&] { return (window = FindWindowA("#32770", caption)) != nullptr; });
+    if (!box.found)
+        return box;
+    box.text = textOf(GetDlgItem(window, 0xFFFF)); // the message box's text
+    box.owner = GetWindow(window, GW_OWNER);
+    SendMessageA(window, WM_COMMAND, IDOK, 0);
+    return box;
+}
+
+TEST_F(MainWindow, AnArgumentThatCannotBeOpenedIsToldAndChangesNothing) {
+    Launch launch("\"missing.txt\"", folder, tmp);
+    ASSERT_TRUE(launch.started);
+    const ShownBox box = dismissBox("Failed to open the file");
+    ASSERT_TRUE(box.found) << "no message box \"Failed to open the file\"";
+    EXPECT_EQ(box.text, "Can't open the following file:\nmissing.txt\nError code: 2");
+    start(launch);
+    EXPECT_EQ(box.owner, window) << "the main window owns the message";
+    EXPECT_EQ(textOf(control(IDC_SOURCE)), "");
+    EXPECT_FALSE(enabled(IDC_COOK));
+    EXPECT_FALSE(enabled(IDC_SAVE));
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(launch.exitCode(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
