@@ -66,7 +66,7 @@ static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& 
     // A file that opens but cannot be read back counts as one that does not open.
     std::FILE* back = openFile(path, "rb");
     char* text = nullptr;
-    long size = 0;
+    long long size = 0;
     const ReadStatus read = back ? readWholeFile(back, &text, &size) : ReadStatus::failed;
     if (back)
         std::fclose(back);

@@ -2,6 +2,7 @@
 
 #include "memory.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -105,17 +106,37 @@ bool closeTextView(std::FILE* view) {
 
 #endif
 
-ReadStatus readWholeFile(std::FILE* file, char** text, long* size) {
+// The position in 64 bits, so that a file of 2 GiB or more is one too large to
+// hold rather than a wrapped count.
+static long long tellLong(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return ftello(file);
+#endif
+}
+
+static bool seekLong(std::FILE* file, long long offset, int origin) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+ReadStatus readWholeFile(std::FILE* file, char** text, long long* size) {
     *text = nullptr;
     *size = 0;
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0)
+    const long long start = tellLong(file);
+    if (start < 0 || !seekLong(file, 0, SEEK_END))
         return ReadStatus::failed;
-    const long end = std::ftell(file);
-    if (end < start || std::fseek(file, start, SEEK_SET) != 0)
+    const long long end = tellLong(file);
+    if (end < start || !seekLong(file, start, SEEK_SET))
         return ReadStatus::failed;
     *size = end - start;
-    char* block = static_cast<char*>(engineAlloc(static_cast<std::size_t>(*size) + 2));
+    char* block = *size <= PTRDIFF_MAX - 2
+                      ? static_cast<char*>(engineAlloc(static_cast<std::size_t>(*size) + 2))
+                      : nullptr;
     if (!block)
         return ReadStatus::noMemory;
     const std::size_t got = std::fread(block, 1, static_cast<std::size_t>(*size), file);

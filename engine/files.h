@@ -27,6 +27,7 @@ enum class ReadStatus { ok, noMemory, failed };
 
 // Reads the rest of a file opened "rb" whole, its size taken by seeking to the
 // end: *text gets a block of size + 2 bytes (engineAlloc) holding the bytes and
-// a terminator, *size the size in bytes, also when the block was not had.
+// a terminator, *size the size in bytes, also when the block was not had (a
+// file too large for memory, of 2 GiB or more on 32 bits, is such a one).
 // Never stores more than size bytes, even if the file grows meanwhile.
-ReadStatus readWholeFile(std::FILE* file, char** text, long* size);
+ReadStatus readWholeFile(std::FILE* file, char** text, long long* size);

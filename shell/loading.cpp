@@ -1,9 +1,9 @@
+#include "../engine/files.h"
 #include "../engine/memory.h"
 #include "../resources/resource.h"
 #include "shell.h"
 
 #include <cerrno>
-#include <climits>
 #include <commdlg.h>
 #include <cstdio>
 #include <cstdlib>
@@ -31,32 +31,19 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
         showOpenFailure(window, path, errno);
         return;
     }
-    // The size in 64 bits: a file of 2 GiB or more is one too large to hold,
-    // not a wrapped count.
-    long long size = -1;
-    if (_fseeki64(file, 0, SEEK_END) == 0)
-        size = _ftelli64(file);
-    char* text = size >= 0 && size <= INT_MAX - 2
-                     ? static_cast<char*>(engineAlloc(static_cast<std::size_t>(size) + 2))
-                     : nullptr;
-    if (!text) {
-        showMemoryShortfall(window, "Failed to allocate enough memory!",
-                            static_cast<double>(size < 0 ? 0 : size));
-        std::fclose(file);
-        return;
-    }
-    // Never more than the size found, should the file grow meanwhile.
-    std::rewind(file);
-    const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), file);
-    const bool failed = std::ferror(file) != 0;
+    char* text = nullptr;
+    long long size = 0;
+    const ReadStatus read = readWholeFile(file, &text, &size);
     const int error = errno;
     std::fclose(file);
-    if (failed) {
-        engineFree(text);
+    if (read == ReadStatus::noMemory) {
+        showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
+        return;
+    }
+    if (read == ReadStatus::failed) { // a read error: told like a file that does not open
         showOpenFailure(window, path, error);
         return;
     }
-    text[got] = '\0';
     SetWindowTextA(GetDlgItem(window, IDC_SOURCE), text);
     engineFree(text);
     EnableWindow(GetDlgItem(window, IDC_COOK), TRUE);
