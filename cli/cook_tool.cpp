@@ -5,7 +5,7 @@
 #include "../engine/memory.h"
 #include "../engine/query_parser.h"
 #include "../engine/report_error.h"
-#include "../engine/tab_record.h"
+#include "../engine/streamed_output.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,27 +175,6 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
     return true;
 }
 
-// Each variable goes to the output as soon as it is decoded: no list is kept.
-struct Streamed {
-    BlockWriter& out;
-    bool tab;
-    bool first;
-};
-
-static bool writeVar(void* context, const char* name, std::size_t nameLength, const char* value,
-                     std::size_t valueLength) {
-    Streamed& streamed = *static_cast<Streamed*>(context);
-    if (!streamed.tab)
-        writeListingEntry(streamed.out, name, nameLength, value, valueLength);
-    else {
-        if (!streamed.first)
-            streamed.out.put('\t');
-        writeTabValue(streamed.out, value, valueLength);
-    }
-    streamed.first = false;
-    return true;
-}
-
 #ifndef _WIN32
 // A text at least this long is decoded and written by several threads, each
 // over a stretch of whole pieces into memory of its own; the stretches then go
@@ -241,8 +220,8 @@ static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, b
     bool decoded = false;
     {
         BlockWriter writer(buffer);
-        Streamed streamed{writer, tab, first};
-        decoded = decodeEachVar(stretch.text, stretch.length, counted, writeVar, &streamed);
+        StreamedOutput streamed{writer, tab, first};
+        decoded = decodeEachVar(stretch.text, stretch.length, counted, writeStreamedVar, &streamed);
     }
     const bool kept = std::fflush(buffer) == 0 && !std::ferror(buffer);
     if (std::fclose(buffer) != 0 || !kept) {
@@ -365,9 +344,9 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         } else
 #endif
         {
-            Streamed streamed{writer, options.tab, true};
+            StreamedOutput streamed{writer, options.tab, true};
             // Only a failure to get the decoding block stops it, before any output.
-            decoded = decodeEachVar(input.text, length, counted, writeVar, &streamed);
+            decoded = decodeEachVar(input.text, length, counted, writeStreamedVar, &streamed);
         }
     }
     const bool written =

@@ -7,6 +7,7 @@
 #include "memory.h"
 #include "query_parser.h"
 #include "report_error.h"
+#include "streamed_output.h"
 #include "tab_record.h"
 
 #include <cstddef>
@@ -72,26 +73,6 @@ template <typename Write> Written writtenBy(Write write) {
 }
 
 // sorvane-cook's way: each variable written as it is decoded, no list kept.
-struct Streamed {
-    BlockWriter& out;
-    bool tab;
-    bool first;
-};
-
-bool writeStreamed(void* context, const char* name, std::size_t nameLength, const char* value,
-                   std::size_t valueLength) {
-    Streamed& streamed = *static_cast<Streamed*>(context);
-    if (streamed.tab) {
-        if (!streamed.first)
-            streamed.out.put('\t');
-        writeTabValue(streamed.out, value, valueLength);
-    } else {
-        writeListingEntry(streamed.out, name, nameLength, value, valueLength);
-    }
-    streamed.first = false;
-    return true;
-}
-
 std::string streamedOutput(const char* text, bool tab) {
     const std::size_t length = std::strlen(text);
     const PieceCount counted = countPieces(text, length);
@@ -99,8 +80,8 @@ std::string streamedOutput(const char* text, bool tab) {
                BlockWriter out(stream);
                if (!tab)
                    writeListingHeader(out, static_cast<int>(counted.pieces));
-               Streamed streamed{out, tab, true};
-               check(decodeEachVar(text, length, counted, writeStreamed, &streamed),
+               StreamedOutput streamed{out, tab, true};
+               check(decodeEachVar(text, length, counted, writeStreamedVar, &streamed),
                      "decodeEachVar failed on a text it can hold");
            })
         .bytes;

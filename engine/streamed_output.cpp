@@ -1,0 +1,18 @@
+#include "streamed_output.h"
+
+#include "listing.h"
+#include "tab_record.h"
+
+bool writeStreamedVar(void* context, const char* name, std::size_t nameLength, const char* value,
+                      std::size_t valueLength) {
+    StreamedOutput& streamed = *static_cast<StreamedOutput*>(context);
+    if (streamed.tab) {
+        if (!streamed.first)
+            streamed.out.put('\t');
+        writeTabValue(streamed.out, value, valueLength);
+    } else {
+        writeListingEntry(streamed.out, name, nameLength, value, valueLength);
+    }
+    streamed.first = false;
+    return true;
+}
