@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <commdlg.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <shellapi.h>
 
@@ -14,14 +13,14 @@ static void showOpenFailure(HWND window, const char* path, int error) {
     static const char format[] = "Can't open the following file:\n%s\nError code: %d";
     // Sized for the whole path, however long it is.
     const std::size_t size = std::strlen(path) + sizeof format + 16;
-    char* text = static_cast<char*>(std::malloc(size));
+    char* text = static_cast<char*>(engineAlloc(size));
     if (!text) {
         showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
         return;
     }
     std::snprintf(text, size, format, path, error);
     MessageBoxA(window, text, "Failed to open the file", MB_ICONERROR | MB_OK);
-    std::free(text);
+    engineFree(text);
 }
 
 void loadIntoSource(HWND window, const char* path, bool focusCook) {
@@ -88,7 +87,7 @@ void openDroppedFile(HWND window, HDROP drop) {
     }
     // Sized from the drop, so that a path of any length loads.
     const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-    char* path = static_cast<char*>(std::malloc(length + 1));
+    char* path = static_cast<char*>(engineAlloc(length + 1));
     if (!path) {
         DragFinish(drop);
         showMemoryShortfall(window, "Failed to allocate enough memory!", length + 1.0);
@@ -97,7 +96,7 @@ void openDroppedFile(HWND window, HDROP drop) {
     DragQueryFileA(drop, 0, path, length + 1);
     DragFinish(drop);
     loadIntoSource(window, path, false);
-    std::free(path);
+    engineFree(path);
 }
 
 void openPath(HWND window, char* path) {

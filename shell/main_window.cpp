@@ -1,8 +1,8 @@
 #include "../engine/cook_results.h"
+#include "../engine/memory.h"
 #include "../resources/resource.h"
 #include "shell.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -67,14 +67,14 @@ static void openHandedOver(HWND window, const COPYDATASTRUCT* data) {
     const char* text = static_cast<const char*>(data->lpData);
     if (text[data->cbData - 1] != '\0')
         return;
-    char* path = static_cast<char*>(std::malloc(data->cbData));
+    char* path = static_cast<char*>(engineAlloc(data->cbData));
     if (!path) {
         showMemoryShortfall(window, "Failed to allocate enough memory!", data->cbData);
         return;
     }
     std::memcpy(path, text, data->cbData);
     openPath(window, path);
-    std::free(path);
+    engineFree(path);
 }
 
 static void route(HWND window, WPARAM wParam) {

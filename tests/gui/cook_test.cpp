@@ -1,0 +1,96 @@
+// The Cook command: what a cook leaves of the window, and the window after a
+// cook that the parser or the scratch files stop.
+#include "../../resources/resource.h"
+#include "driving.h"
+
+namespace {
+
+using Cook = SorvaneTest;
+
+TEST_F(Cook, OnlyWhiteSpaceCooksAsAnEmptySource) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    paste(IDC_RESULT, "by hand");
+    paste(IDC_SOURCE, " \t\r\n \r\n ");
+    ASSERT_TRUE(within([&] { return enabled(IDC_COOK); }));
+    click(IDC_COOK);
+    EXPECT_EQ(text(IDC_RESULT), "") << "the result box is emptied";
+    EXPECT_FALSE(enabled(IDC_COOK));
+    EXPECT_TRUE(enabled(IDC_SAVE)) << "Save after a cook, even of nothing";
+    EXPECT_TRUE(enabled(IDC_PRINT));
+    EXPECT_EQ(focusIn(window), control(IDC_RESULT));
+    const auto files = scratchFiles(tmp);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(readFile(tmp / files[0]), "") << "an empty TAB record";
+    exitWith(launch);
+}
+
+TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
+    std::string form;
+    for (int i = 0; i < 32768; ++i)
+        form += "v&";
+    writeFile(folder / "many.txt", form);
+    Launch launch("many.txt", folder, tmp);
+    ASSERT_TRUE(launch.started);
+    const ShownBox box = dismissBox("decodeandaccomodatedata");
+    ASSERT_NE(box.window, nullptr) << "no message from the parser";
+    EXPECT_EQ(box.text, "too many variables: at most 32767 can be cooked at once");
+    EXPECT_EQ(box.owner, nullptr) << "the parser's messages have no owner";
+    EXPECT_TRUE(box.icon);
+    start(launch);
+    EXPECT_EQ(text(IDC_SOURCE).size(), form.size()) << "the loaded text stays";
+    EXPECT_EQ(text(IDC_RESULT), "");
+    EXPECT_TRUE(enabled(IDC_COOK)) << "Cook stays enabled after a failed parse";
+    EXPECT_FALSE(enabled(IDC_SAVE) || enabled(IDC_PRINT));
+    EXPECT_EQ(focusIn(window), control(IDC_COOK)) << "a load from a path moves the focus to Cook";
+    EXPECT_TRUE(scratchFiles(tmp).empty());
+    exitWith(launch);
+}
+
+// The scratch files cannot be made or written: the result box keeps its text,
+// yet the buttons are set as after a cook.
+TEST_F(Cook, AScratchFileThatFailsKeepsTheResultBox) {
+    struct Case {
+        const char* what;
+        const char* message;
+        void (*prepare)(const fs::path& scratchFolder);
+    };
+    const Case cases[] = {
+        {"a temporary-files folder that does not exist",
+         "Failed to open a temporary file to perform the operation!", [](const fs::path&) {}},
+        {"a full disk", "Failed to write a temporary file to perform the operation!",
+         [](const fs::path& scratchFolder) {
+             // Every name a scratch file can take is the full device.
+             fs::create_directories(scratchFolder);
+             ASSERT_EQ(runUnix("cd '" + unixPathOf(scratchFolder) +
+                               "' && for a in a b c d e f g h i j k l m n o p q r s t u v w x y "
+                               "z; do for b in a b c d e f g h i j k l m n o p q r s t u v w "
+                               "x y z; do ln -s /dev/full ./~svtmp$a$b; done; done"),
+                       0);
+         }},
+    };
+    for (const Case& failing : cases) {
+        const fs::path scratchFolder = folder / failing.what;
+        failing.prepare(scratchFolder);
+        Launch launch("", folder, scratchFolder);
+        start(launch);
+        paste(IDC_RESULT, "earlier");
+        paste(IDC_SOURCE, "a=1");
+        PostMessageA(control(IDC_COOK), BM_CLICK, 0, 0); // the message box would hold a send
+        const ShownBox box = dismissBox("Cannot proceed!");
+        ASSERT_NE(box.window, nullptr) << failing.what;
+        EXPECT_EQ(box.text, failing.message) << failing.what;
+        EXPECT_EQ(box.owner, nullptr) << failing.what;
+        EXPECT_TRUE(within([&] { return !enabled(IDC_COOK); })) << failing.what;
+        EXPECT_EQ(text(IDC_RESULT), "earlier") << failing.what;
+        EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT)) << failing.what;
+        EXPECT_TRUE(within([&] { return focusIn(window) == control(IDC_RESULT); }))
+            << failing.what << ": the focus is not in the result box";
+        exitWith(launch);
+    }
+    // The links to the full device are removed on the Unix side: Wine sees
+    // each of them as the device itself.
+    EXPECT_EQ(runUnix("rm -rf '" + unixPathOf(folder / cases[1].what) + "'"), 0);
+}
+
+} // namespace

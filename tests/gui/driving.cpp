@@ -1,0 +1,244 @@
+#include "driving.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+std::string programPath;
+std::string unixOutputFolder;
+
+void settleWineDisplay() {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    for (const char* name : {"Managed", "Decorated"})
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    RegCloseKey(key);
+}
+
+std::string textOf(HWND control) {
+    const LRESULT length = SendMessageA(control, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT got =
+        SendMessageA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::string classOf(HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+namespace {
+
+struct Pick {
+    const std::function<bool(HWND)>& pick;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK pickWindow(HWND candidate, LPARAM context) {
+    auto* search = reinterpret_cast<Pick*>(context);
+    if (!search->pick(candidate))
+        return TRUE;
+    search->found = candidate;
+    return FALSE;
+}
+
+} // namespace
+
+HWND findChild(HWND parent, const std::function<bool(HWND)>& pick) {
+    Pick search{pick};
+    EnumChildWindows(parent, pickWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick) {
+    Pick search{pick};
+    EnumThreadWindows(thread, pickWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND focusIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+std::string unixPathOf(const fs::path& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    static const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return {};
+    char* name = toUnix(fs::absolute(path).wstring().c_str());
+    if (!name)
+        return {};
+    std::string unixName = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return unixName;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> scratchFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("~svtmp", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+int runUnix(const std::string& command) {
+    static int serial = 0;
+    const std::string marker = "/tmp/sorvane-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(++serial);
+    std::string windowsMarker = "Z:" + marker;
+    for (char& c : windowsMarker)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(windowsMarker.c_str());
+    std::string line = "/bin/sh -c \"(" + command + ") >/dev/null 2>&1; echo $? >" + marker + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return -1;
+    int status = -1;
+    within([&] {
+        std::FILE* file = std::fopen(windowsMarker.c_str(), "r");
+        if (!file)
+            return false;
+        const bool read = std::fscanf(file, "%d", &status) == 1;
+        std::fclose(file);
+        return read;
+    });
+    DeleteFileA(windowsMarker.c_str());
+    return status;
+}
+
+ShownBox findBox(const char* caption, int milliseconds) {
+    ShownBox box;
+    if (!within([&] { return (box.window = FindWindowA("#32770", caption)) != nullptr; },
+                milliseconds))
+        return box;
+    within([&] { return IsWindowVisible(box.window) != FALSE; });
+    box.text = textOf(GetDlgItem(box.window, 0xFFFF)); // a message box's text control
+    box.owner = GetWindow(box.window, GW_OWNER);
+    // The icon's static control: an icon handle is only set when one is shown.
+    box.icon = SendDlgItemMessageA(box.window, 1088, STM_GETICON, 0, 0) != 0;
+    return box;
+}
+
+ShownBox dismissBox(const char* caption) {
+    ShownBox box = findBox(caption);
+    if (box.window) {
+        SendMessageA(box.window, WM_COMMAND, IDOK, 0);
+        within([&] { return !IsWindow(box.window); });
+    }
+    return box;
+}
+
+Launch::Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp) {
+    std::string commandLine =
+        "\"" + programPath + "\"" + (arguments.empty() ? "" : " ") + arguments;
+    // The environment block: this process's own, with TMP replaced. Wine's
+    // prefix would override a TMP set on the Unix side.
+    std::string environment;
+    for (const char* at = GetEnvironmentStringsA(); *at; at += std::strlen(at) + 1)
+        if (_strnicmp(at, "TMP=", 4) != 0)
+            environment.append(at, std::strlen(at) + 1);
+    environment += "TMP=" + tmp.string();
+    environment += '\0';
+    environment += '\0';
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                             // Without a console of its own: one shared with this test
+                             // makes Wine end the dialog as soon as it stands.
+                             DETACHED_PROCESS, environment.data(), folder.string().c_str(),
+                             &startup, &process);
+}
+
+Launch::~Launch() {
+    if (!started)
+        return;
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+long Launch::exitCode(int milliseconds) const {
+    if (WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    return static_cast<long>(code);
+}
+
+void SorvaneTest::SetUp() {
+    static int serial = 0;
+    // Taken once: a hosted window's tests point TMP at a folder of their own.
+    static const fs::path base = fs::temp_directory_path();
+    // Wine gives out small process ids again and again; the clock tells runs apart.
+    folder = base / ("sorvane-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(GetTickCount64()) + "-" + std::to_string(++serial));
+    tmp = folder / "tmp";
+    fs::create_directories(tmp);
+}
+
+void SorvaneTest::TearDown() {
+    std::error_code failed;
+    fs::remove_all(folder, failed);
+    if (failed) // paths longer than MAX_PATH: the Unix side removes them
+        runUnix("rm -rf '" + unixPathOf(folder) + "'");
+}
+
+void SorvaneTest::start(Launch& launch) {
+    ASSERT_TRUE(launch.started) << "sorvane.exe did not start: " << programPath;
+    // FindWindowA sees the dialog before its initialisation has run; it is
+    // shown once that is over.
+    ASSERT_TRUE(within([&] {
+        window = FindWindowA("#32770", "Sorvane");
+        return window && IsWindowVisible(window);
+    })) << "no window \"Sorvane\" of class #32770 appeared; the program "
+        << (launch.exitCode(0) == -1 ? std::string("still runs")
+                                     : "ended with " + std::to_string(launch.exitCode(0)));
+}
+
+void SorvaneTest::paste(int id, const std::string& text) {
+    SendMessageA(control(id), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void SorvaneTest::replace(int id, const std::string& text) {
+    SendMessageA(control(id), EM_SETSEL, 0, -1);
+    paste(id, text);
+}
+
+void SorvaneTest::click(int id) {
+    SendMessageA(control(id), BM_CLICK, 0, 0);
+}
+
+void SorvaneTest::exitWith(Launch& launch, long code) {
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(launch.exitCode(), code) << "the exit code of sorvane.exe";
+}

@@ -1,0 +1,118 @@
+// What the GUI tests share: starting sorvane.exe, waiting for its windows,
+// reading them across the process boundary, answering its message boxes and
+// giving it real keys and clicks through the X server.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// Set from the command line: the program under test and a Unix folder of the
+// build tree where the tests leave what is worth keeping (the screenshot).
+extern std::string programPath;
+extern std::string unixOutputFolder;
+
+// The virtual display has no window manager: Wine is told not to wait for
+// one and to draw the windows' frames and captions, close box included, itself.
+// Takes effect for the processes started afterwards.
+void settleWineDisplay();
+
+// Polls what until it holds, for at most the given time; never a bare sleep.
+template <typename What> bool within(What what, int milliseconds = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!what()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A control's text, asked for with messages: GetWindowTextA does not send them
+// to a window of another process.
+std::string textOf(HWND control);
+
+std::string classOf(HWND window);
+
+// The first window below parent, at any depth, for which pick holds, or null.
+HWND findChild(HWND parent, const std::function<bool(HWND)>& pick);
+
+// The first top-level window of a thread for which pick holds, or null.
+HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
+
+// The window that has the keyboard focus in the thread of window.
+HWND focusIn(HWND window);
+
+// The Unix path of a file or folder that this program names.
+std::string unixPathOf(const fs::path& path);
+
+void writeFile(const fs::path& path, const std::string& bytes);
+std::string readFile(const fs::path& path);
+
+// The names in folder that begin with "~svtmp", the scratch files of a cook.
+std::vector<std::string> scratchFiles(const fs::path& folder);
+
+// Runs a Unix command line with /bin/sh and waits for it to end; Wine starts
+// Unix programs but gives no handle to wait on, so the end is a marker file.
+// Returns the command's exit status, or -1 when it did not end in time.
+int runUnix(const std::string& command);
+
+// A message box or common dialog found by its caption.
+struct ShownBox {
+    HWND window = nullptr;
+    std::string text; // of the message box's text control
+    HWND owner = nullptr;
+    bool icon = false; // an icon stands beside the text
+};
+
+// Waits for a top-level dialog with this caption; window is null when none came.
+ShownBox findBox(const char* caption, int milliseconds = 10000);
+
+// findBox, then OK.
+ShownBox dismissBox(const char* caption);
+
+struct Launch {
+    PROCESS_INFORMATION process{};
+    bool started = false;
+
+    // Starts sorvane.exe with the argument tail, in folder, with TMP set to tmp.
+    Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp);
+    ~Launch();
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    // The exit code once the process has ended, or -1 when it runs on.
+    long exitCode(int milliseconds = 10000) const;
+};
+
+// Each test gets a working folder of its own with a TMP folder inside it.
+class SorvaneTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HWND control(int id) const { return GetDlgItem(window, id); }
+    bool enabled(int id) const { return IsWindowEnabled(control(id)) != FALSE; }
+    std::string text(int id) const { return textOf(control(id)); }
+
+    // Starts the program and waits until its window stands initialised.
+    void start(Launch& launch);
+    void paste(int id, const std::string& text);
+    // Replaces the whole text of a box as a user's select-all and paste does.
+    void replace(int id, const std::string& text);
+    void click(int id);
+    // Exit, and the exit code of a first instance.
+    void exitWith(Launch& launch, long code = 1);
+
+    fs::path folder, tmp;
+    HWND window = nullptr;
+};

@@ -1,0 +1,436 @@
+// The main window hosted in this test program, on a thread of its own, for
+// what another process cannot reach: a drop handle, the fonts' LOGFONTA, the
+// exact icon of a message box, and allocations and file opens made to fail.
+#include "../../engine/files.h"
+#include "../../engine/memory.h"
+#include "../../resources/resource.h"
+#include "../../shell/shell.h"
+#include "driving.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+HINSTANCE appInstance; // start-up's, which this program stands in for
+
+namespace {
+
+char noArgument[] = "";
+
+// The pixels of an icon, to tell one icon from another.
+std::vector<unsigned char> pixelsOf(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return {};
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 32;
+    format.bmiHeader.biHeight = 32;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<unsigned char> pixels(32 * 32 * 4);
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, info.hbmColor ? info.hbmColor : info.hbmMask, 0, 32,
+                                pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return lines ? pixels : std::vector<unsigned char>{};
+}
+
+// The memory-shortfall message for a count of bytes.
+std::string shortfall(double bytes) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Not enough memory for data, tried to allocate %.2gKB.",
+                  static_cast<float>(bytes) / 1024.0);
+    return text;
+}
+
+// A message box seen in this process, with the icon it shows.
+struct SeenBox {
+    std::string caption, text;
+    HWND owner = nullptr;
+    enum class Icon { none, error, other } icon = Icon::none;
+};
+
+class HostedWindow : public SorvaneTest {
+  protected:
+    void SetUp() override {
+        SorvaneTest::SetUp();
+        _putenv_s("TMP", tmp.string().c_str());
+        commandArgument = noArgument;
+        host = std::thread([this] {
+            hostThread = GetCurrentThreadId();
+            DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
+        });
+        ASSERT_TRUE(within([&] {
+            window = FindWindowA("#32770", "Sorvane");
+            return window && IsWindowVisible(window);
+        })) << "the hosted main window did not appear";
+        liveBlocks = engineLiveBlocks();
+    }
+
+    void TearDown() override {
+        failAllocation(0);
+        failFileOpen(0);
+        if (window)
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        if (host.joinable())
+            host.join();
+        SorvaneTest::TearDown();
+    }
+
+    // A dialog of the window's thread other than the main window, if one stands.
+    HWND shownBox() const {
+        return findThreadWindow(hostThread, [this](HWND candidate) {
+            return candidate != window && classOf(candidate) == "#32770" &&
+                   IsWindowVisible(candidate);
+        });
+    }
+
+    static SeenBox read(HWND box) {
+        SeenBox seen;
+        seen.caption = textOf(box);
+        seen.text = textOf(GetDlgItem(box, 0xFFFF));
+        seen.owner = GetWindow(box, GW_OWNER);
+        const auto icon =
+            pixelsOf(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)));
+        if (icon.empty())
+            seen.icon = SeenBox::Icon::none;
+        else
+            seen.icon = icon == pixelsOf(LoadIconA(nullptr, IDI_HAND)) ? SeenBox::Icon::error
+                                                                       : SeenBox::Icon::other;
+        return seen;
+    }
+
+    // Sends message to the window from a thread of its own and, until the
+    // window has handled it, reads and dismisses every message box it shows.
+    std::vector<SeenBox> sendAnswering(UINT message, WPARAM wParam, LPARAM lParam,
+                                       HWND* topWhileShown = nullptr) {
+        std::atomic<bool> handled{false};
+        std::thread sender([&] {
+            SendMessageA(window, message, wParam, lParam);
+            handled = true;
+        });
+        std::vector<SeenBox> seen;
+        within([&] {
+            if (HWND box = shownBox()) {
+                seen.push_back(read(box));
+                if (topWhileShown)
+                    *topWhileShown = topOf(box);
+                SendMessageA(box, WM_COMMAND, IDOK, 0);
+                within([&] { return !IsWindow(box); });
+            }
+            return handled.load();
+        });
+        sender.join();
+        return seen;
+    }
+
+    // Which of the main window and front stands higher, passing over box.
+    HWND topOf(HWND box) const {
+        for (HWND at = GetTopWindow(nullptr); at; at = GetWindow(at, GW_HWNDNEXT))
+            if (at != box && (at == window || at == front))
+                return at;
+        return nullptr;
+    }
+
+    // A drop of these files, as the shell would make it.
+    static HDROP dropOf(const std::vector<std::string>& paths) {
+        std::size_t size = sizeof(DROPFILES) + 1;
+        for (const std::string& path : paths)
+            size += path.size() + 1;
+        HGLOBAL drop = GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+        files->pFiles = sizeof(DROPFILES);
+        char* at = reinterpret_cast<char*>(files + 1);
+        for (const std::string& path : paths) {
+            std::memcpy(at, path.c_str(), path.size() + 1);
+            at += path.size() + 1;
+        }
+        GlobalUnlock(drop);
+        return static_cast<HDROP>(drop);
+    }
+
+    std::vector<SeenBox> drop(const std::vector<std::string>& paths, HWND* top = nullptr) {
+        HDROP handle = dropOf(paths);
+        auto seen = sendAnswering(WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0, top);
+        EXPECT_EQ(GlobalSize(handle), 0u) << "the drop was not released";
+        return seen;
+    }
+
+    std::vector<SeenBox> cook() { return sendAnswering(WM_COMMAND, IDC_COOK, 0); }
+
+    std::thread host;
+    DWORD hostThread = 0;
+    HWND front = nullptr;
+    long liveBlocks = 0;
+};
+
+TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
+    auto fontOf = [&](int id) {
+        return reinterpret_cast<HFONT>(SendMessageA(control(id), WM_GETFONT, 0, 0));
+    };
+    auto logfontOf = [](HFONT font) {
+        LOGFONTA described{};
+        EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
+        return described;
+    };
+    HDC screen = GetDC(nullptr);
+    const LONG boxHeight = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    struct Expected {
+        const char* what;
+        int id;
+        const char* face;
+        LONG height, weight;
+        BYTE pitchAndFamily;
+    };
+    const Expected fonts[] = {
+        {"source box", IDC_SOURCE, "Courier New", boxHeight, 0, FIXED_PITCH | FF_MODERN},
+        {"result box", IDC_RESULT, "Courier New", boxHeight, 0, FIXED_PITCH | FF_MODERN},
+        {"source label", IDC_SOURCE_LABEL, "Courier New", boxHeight, 0, FIXED_PITCH | FF_MODERN},
+        {"result label", IDC_RESULT_LABEL, "Courier New", boxHeight, 0, FIXED_PITCH | FF_MODERN},
+        {"version line", IDC_VERSION, "MS Sans Serif", 14, FW_BOLD, 0},
+    };
+    for (const Expected& font : fonts) {
+        ASSERT_NE(fontOf(font.id), nullptr) << font.what;
+        const LOGFONTA described = logfontOf(fontOf(font.id));
+        EXPECT_STREQ(described.lfFaceName, font.face) << font.what;
+        EXPECT_EQ(described.lfHeight, font.height) << font.what;
+        EXPECT_EQ(described.lfWidth, 0) << font.what;
+        EXPECT_EQ(described.lfWeight, font.weight) << font.what;
+        EXPECT_EQ(described.lfItalic | described.lfUnderline | described.lfStrikeOut, 0)
+            << font.what;
+        EXPECT_EQ(described.lfCharSet, DEFAULT_CHARSET) << font.what;
+        EXPECT_EQ(described.lfPitchAndFamily, font.pitchAndFamily) << font.what;
+    }
+    EXPECT_EQ(fontOf(IDC_SOURCE), fontOf(IDC_RESULT)) << "the boxes share one font";
+    EXPECT_EQ(fontOf(IDC_SOURCE_LABEL), fontOf(IDC_RESULT_LABEL)) << "the labels share one";
+    EXPECT_NE(fontOf(IDC_SOURCE), fontOf(IDC_SOURCE_LABEL)) << "labels have a font of their own";
+    // The buttons and the credit line keep the dialog's font, Helv 8.
+    const HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+    for (int id : {IDC_COOK, IDC_OPEN, IDC_ABOUT, IDCANCEL, IDC_SAVE, IDC_PRINT, IDC_CREDIT})
+        EXPECT_EQ(fontOf(id), dialogFont) << "control " << id;
+    EXPECT_STREQ(logfontOf(dialogFont).lfFaceName, "Helv");
+}
+
+struct Bytes {
+    const char* what;
+    std::string file, source, result;
+};
+
+TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
+    const Bytes cases[] = {
+        {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
+        {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
+        {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
+        {"a zero byte", std::string("a=1\0&b=2", 8), "a=1", "a:  1\r\n"},
+        {"an empty file", "", "", ""},
+    };
+    for (const Bytes& bytes : cases) {
+        const fs::path file = folder / "dropped.txt";
+        writeFile(file, bytes.file);
+        paste(IDC_RESULT, "stale");
+        EXPECT_TRUE(drop({file.string()}).empty()) << bytes.what << ": a message";
+        EXPECT_EQ(text(IDC_SOURCE), bytes.source) << bytes.what;
+        EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
+        EXPECT_FALSE(enabled(IDC_COOK)) << bytes.what;
+    }
+    // A path longer than 259 characters loads as well.
+    fs::path deep = folder;
+    while (deep.string().size() < 300)
+        deep /= std::string(40, 'd');
+    fs::create_directories(deep);
+    writeFile(deep / "long.txt", "l=deep");
+    EXPECT_TRUE(drop({(deep / "long.txt").string()}).empty());
+    EXPECT_EQ(text(IDC_RESULT), "l:  deep\r\n");
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
+}
+
+TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
+    // A window of another thread at the top of the Z order.
+    std::atomic<HWND> other{nullptr};
+    std::atomic<bool> done{false};
+    std::thread otherThread([&] {
+        other = CreateWindowExA(0, "STATIC", "front", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
+        MSG message;
+        while (!done && GetMessageA(&message, nullptr, 0, 0))
+            DispatchMessageA(&message);
+        DestroyWindow(other);
+    });
+    ASSERT_TRUE(within([&] { return other.load() != nullptr; }));
+    front = other;
+    SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(topOf(nullptr), front);
+
+    paste(IDC_SOURCE, "kept=1");
+    writeFile(folder / "one.txt", "o=1");
+    writeFile(folder / "two.txt", "t=2");
+    HWND topWhileShown = nullptr;
+    const auto seen =
+        drop({(folder / "one.txt").string(), (folder / "two.txt").string()}, &topWhileShown);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Drag and drop");
+    EXPECT_EQ(seen[0].text, "One file at a time please.");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::none) << "the drop notice has no icon";
+    EXPECT_EQ(topWhileShown, window) << "the main window is raised under the notice";
+    EXPECT_EQ(topOf(nullptr), front) << "the earlier top window is back on top";
+    EXPECT_EQ(text(IDC_SOURCE), "kept=1");
+    EXPECT_EQ(text(IDC_RESULT), "");
+
+    done = true;
+    PostMessageA(front, WM_NULL, 0, 0);
+    otherThread.join();
+}
+
+// Each failure of a load is one message, owned by the main window, with the
+// error icon; nothing of the window changes, and nothing stays allocated.
+TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
+    fs::create_directories(folder / "a folder");
+    const std::string sized(3000, 'x'); // 3000 bytes: 2.9 KB
+    writeFile(folder / "sized.txt", sized);
+    const std::string path = (folder / "sized.txt").string();
+    struct Case {
+        const char* what;
+        unsigned long failingAllocation;
+        std::string dropped, caption, text;
+    };
+    const Case cases[] = {
+        {"a dropped folder", 0, (folder / "a folder").string(), "Failed to open the file",
+         "Can't open the following file:\n" + (folder / "a folder").string() + "\nError code: 13"},
+        {"no memory for the path", 1, path, "Failed to allocate enough memory!",
+         shortfall(path.size() + 1)},
+        {"no memory for the file", 2, path, "Failed to allocate enough memory!",
+         "Not enough memory for data, tried to allocate 2.9KB."},
+        {"no memory for the message", 2, (folder / "missing.txt").string(),
+         "Failed to allocate enough memory!", ""},
+    };
+    paste(IDC_SOURCE, "kept=1");
+    paste(IDC_RESULT, "kept by hand");
+    for (const Case& failing : cases) {
+        failAllocation(failing.failingAllocation);
+        const auto seen = drop({failing.dropped});
+        failAllocation(0);
+        ASSERT_EQ(seen.size(), 1u) << failing.what;
+        EXPECT_EQ(seen[0].caption, failing.caption) << failing.what;
+        if (!failing.text.empty()) {
+            EXPECT_EQ(seen[0].text, failing.text) << failing.what;
+        }
+        EXPECT_EQ(seen[0].owner, window) << failing.what;
+        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.what;
+        EXPECT_EQ(text(IDC_SOURCE), "kept=1") << failing.what;
+        EXPECT_EQ(text(IDC_RESULT), "kept by hand") << failing.what;
+        EXPECT_TRUE(enabled(IDC_COOK) && enabled(IDC_SAVE)) << failing.what;
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.what;
+    }
+}
+
+// A second launch's text that does not end in its zero byte, or carries
+// another tag, is not acted on; one that does is opened from a copy.
+TEST_F(HostedWindow, AHandOverIsOpenedOnlyWhenWhole) {
+    writeFile(folder / "form.txt", "h=1");
+    const std::string name = (folder / "form.txt").string();
+    auto handOver = [&](ULONG_PTR tag, DWORD size) {
+        COPYDATASTRUCT data{tag, size, const_cast<char*>(name.c_str())};
+        return sendAnswering(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_TRUE(handOver(WM_OPENPATH, static_cast<DWORD>(name.size())).empty());
+    EXPECT_TRUE(handOver(WM_OPENPATH + 1, static_cast<DWORD>(name.size() + 1)).empty());
+    EXPECT_EQ(text(IDC_SOURCE), "") << "an unterminated or foreign block was opened";
+    failAllocation(1);
+    const auto seen = handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1));
+    failAllocation(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Failed to allocate enough memory!");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(text(IDC_SOURCE), "");
+    EXPECT_TRUE(handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1)).empty());
+    EXPECT_EQ(text(IDC_RESULT), "h:  1\r\n");
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
+}
+
+// Each allocation of a cook made to fail in turn: one message each time, with
+// its owner and icon, all memory given back, and the window left as the
+// failure's row says.
+TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
+    const std::string source = "a=1&b=hello+world%21";
+    const std::string listing = "a:  1\r\nb:  hello world!\r\n";
+    paste(IDC_SOURCE, source);
+    std::vector<std::string> captions;
+    for (unsigned long nth = 1;; ++nth) {
+        ASSERT_LT(nth, 200u) << "a cook that never succeeds";
+        replace(IDC_RESULT, "earlier");
+        replace(IDC_SOURCE, source);
+        failAllocation(nth);
+        const auto seen = cook();
+        failAllocation(0);
+        if (seen.empty()) { // the path of the TAB scratch file is kept
+            EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1);
+            EXPECT_EQ(text(IDC_RESULT), listing);
+            break;
+        }
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << "allocation " << nth;
+        ASSERT_EQ(seen.size(), 1u) << "allocation " << nth;
+        const SeenBox& box = seen[0];
+        captions.push_back(box.caption);
+        EXPECT_EQ(box.icon, SeenBox::Icon::error) << box.caption;
+        if (box.caption == "Not enough memory!") { // the source copy
+            EXPECT_EQ(box.text, "Not enough memory for data, tried to allocate 0.021KB.");
+            EXPECT_EQ(box.owner, window);
+        } else if (box.caption == "Failed to allocate enough memory!") { // the read-back
+            EXPECT_EQ(box.owner, window);
+        } else { // the parser's and the scratch files' messages have no owner
+            EXPECT_EQ(box.owner, nullptr) << box.caption;
+        }
+        const bool parsed =
+            box.caption != "Not enough memory!" && box.caption != "decodeandaccomodatedata";
+        EXPECT_EQ(enabled(IDC_COOK), !parsed) << box.caption;
+        EXPECT_TRUE(enabled(IDC_SAVE)) << box.caption; // by the edit, or by the cook
+        // Only the TAB record's failures come after the listing is in the box.
+        const std::string result = text(IDC_RESULT);
+        EXPECT_TRUE(result == "earlier" || (box.caption == "Out of memory!" && result == listing))
+            << box.caption << ": result box " << result;
+        if (parsed) {
+            EXPECT_EQ(focusIn(window), control(IDC_RESULT)) << box.caption;
+        }
+    }
+    EXPECT_EQ(captions.front(), "Not enough memory!");
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "decodeandaccomodatedata"),
+              captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Failed to allocate enough memory!"),
+              captions.end());
+}
+
+TEST_F(HostedWindow, AListingThatCannotBeReadBackIsTold) {
+    paste(IDC_RESULT, "earlier");
+    paste(IDC_SOURCE, "a=1");
+    failFileOpen(2); // the listing scratch file opens for writing, not for reading
+    const auto seen = cook();
+    failFileOpen(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Can't proceed!");
+    EXPECT_EQ(seen[0].text, "Now this is really wierd: I can't open the temporary file that I "
+                            "just have written to! Now what are chances of this happenin'?");
+    EXPECT_EQ(seen[0].owner, nullptr);
+    EXPECT_EQ(text(IDC_RESULT), "earlier");
+    EXPECT_FALSE(enabled(IDC_COOK));
+    EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    settleWineDisplay();
+    appInstance = GetModuleHandleA(nullptr);
+    return RUN_ALL_TESTS();
+}
