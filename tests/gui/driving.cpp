@@ -8,6 +8,14 @@
 std::string programPath;
 std::string unixOutputFolder;
 
+const std::vector<Bytes> loadedBytes = {
+    {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
+    {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
+    {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
+    {"a zero byte", std::string("a=1\0&b=2", 8), "a=1", "a:  1\r\n"},
+    {"an empty file", "", "", ""},
+};
+
 void settleWineDisplay() {
     HKEY key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0,

@@ -80,6 +80,15 @@ ShownBox findBox(const char* caption, int milliseconds = 10000);
 // findBox, then OK.
 ShownBox dismissBox(const char* caption);
 
+// Files as every loader must take them: bytes as they are stored, no line end
+// or end-of-file translation; the box, and so the cook, takes the text up to
+// its first zero byte.
+struct Bytes {
+    const char* what;
+    std::string file, source, result;
+};
+extern const std::vector<Bytes> loadedBytes;
+
 struct Launch {
     PROCESS_INFORMATION process{};
     bool started = false;

@@ -221,20 +221,8 @@ TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
     EXPECT_STREQ(logfontOf(dialogFont).lfFaceName, "Helv");
 }
 
-struct Bytes {
-    const char* what;
-    std::string file, source, result;
-};
-
 TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
-    const Bytes cases[] = {
-        {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
-        {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
-        {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
-        {"a zero byte", std::string("a=1\0&b=2", 8), "a=1", "a:  1\r\n"},
-        {"an empty file", "", "", ""},
-    };
-    for (const Bytes& bytes : cases) {
+    for (const Bytes& bytes : loadedBytes) {
         const fs::path file = folder / "dropped.txt";
         writeFile(file, bytes.file);
         paste(IDC_RESULT, "stale");

@@ -42,24 +42,10 @@ class Loading : public SorvaneTest {
     }
 };
 
-// Bytes as they are stored: no line end or end-of-file translation; the box,
-// and so the cook, takes the text up to its first zero byte.
-struct Bytes {
-    const char* what;
-    std::string file, source, result;
-};
-const Bytes bytesCases[] = {
-    {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
-    {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
-    {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
-    {"a zero byte", std::string("a=1\0&b=2", 8), "a=1", "a:  1\r\n"},
-    {"an empty file", "", "", ""},
-};
-
 TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
     Launch first("", folder, tmp);
     start(first);
-    for (const Bytes& bytes : bytesCases) {
+    for (const Bytes& bytes : loadedBytes) {
         writeFile(folder / "form.txt", bytes.file);
         paste(IDC_RESULT, "stale");
         Launch second("form.txt", folder, tmp);
@@ -85,7 +71,7 @@ TEST_F(Loading, TheOpenDialogLoadsTheChosenFileAndCancelDoesNothing) {
     EXPECT_TRUE(state() == before) << "a cancelled Open dialog changed the window";
     EXPECT_EQ(FindWindowA("#32770", "An error has occured"), nullptr);
 
-    for (const Bytes& bytes : bytesCases) {
+    for (const Bytes& bytes : loadedBytes) {
         const fs::path file = folder / "chosen.txt";
         writeFile(file, bytes.file);
         dialog = openDialog();

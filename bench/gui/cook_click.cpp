@@ -1,0 +1,102 @@
+// Times a click on "Cook it!" in the real sorvane.exe, from the click to the
+// listing standing in the result box, for each form file given. The click is
+// a sent BM_CLICK: it returns once the cook has run to its end. Each round
+// also tells, on standard error, how long the start with the file took and how
+// long the listing alone takes to go into the result box.
+//   cook_click SORVANE.EXE ROUNDS FORM...
+#include "../../resources/resource.h"
+#include "../../tests/gui/driving.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double secondsNow() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// One round: a fresh window that loads the form from its command line and
+// cooks it; then a key typed in the result box, which enables Cook again, and
+// the timed click. Negative when the window or the listing did not come.
+double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* listingSize) {
+    const double loadStart = secondsNow();
+    std::string argument = "\"";
+    argument += form.string();
+    argument += '"';
+    Launch launch(argument, folder, folder);
+    HWND window = nullptr;
+    if (!launch.started || !within(
+                               [&] {
+                                   window = FindWindowA("#32770", "Sorvane");
+                                   return window && IsWindowVisible(window);
+                               },
+                               600000))
+        return -1;
+    std::fprintf(stderr, "  start, load and first cook: %.0f ms\n",
+                 (secondsNow() - loadStart) * 1000);
+    HWND cook = GetDlgItem(window, IDC_COOK);
+    SendDlgItemMessageA(window, IDC_RESULT, WM_CHAR, 'x', 0);
+    within([&] { return IsWindowEnabled(cook) != FALSE; });
+    const double start = secondsNow();
+    SendMessageA(cook, BM_CLICK, 0, 0);
+    const double seconds = secondsNow() - start;
+    std::fprintf(stderr, "  click to listing: %.0f ms\n", seconds * 1000);
+    *listingSize =
+        static_cast<std::size_t>(SendDlgItemMessageA(window, IDC_RESULT, WM_GETTEXTLENGTH, 0, 0));
+    // Where the time goes: the same listing set into the result box alone.
+    const std::string listing = textOf(GetDlgItem(window, IDC_RESULT));
+    const double setStart = secondsNow();
+    SendDlgItemMessageA(window, IDC_RESULT, WM_SETTEXT, 0,
+                        reinterpret_cast<LPARAM>(listing.c_str()));
+    std::fprintf(stderr, "  the listing alone set into the result box: %.0f ms\n",
+                 (secondsNow() - setStart) * 1000);
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    launch.exitCode();
+    return *listingSize ? seconds : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: cook_click SORVANE.EXE ROUNDS FORM...\n");
+        return 2;
+    }
+    programPath = argv[1];
+    const int rounds = std::atoi(argv[2]);
+    settleWineDisplay();
+    const fs::path folder = fs::temp_directory_path() / "sorvane-cook-click";
+    fs::create_directories(folder);
+    int status = 0;
+    for (int i = 3; i < argc; ++i) {
+        const std::uintmax_t formSize = fs::file_size(argv[i]);
+        std::vector<double> times;
+        std::size_t listingSize = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const double seconds = timeOneCook(argv[i], folder, &listingSize);
+            if (seconds < 0) {
+                std::fprintf(stderr, "%s: no listing came\n", argv[i]);
+                status = 1;
+                break;
+            }
+            times.push_back(seconds);
+        }
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        std::printf("%s: %zu bytes, listing %zu bytes: click to listing median %.0f ms "
+                    "(min %.0f, max %.0f, %zu rounds)\n",
+                    argv[i], static_cast<std::size_t>(formSize), listingSize,
+                    times[times.size() / 2] * 1000, times.front() * 1000, times.back() * 1000,
+                    times.size());
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return status;
+}
