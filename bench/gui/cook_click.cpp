@@ -1,8 +1,7 @@
 // Times a click on "Cook it!" in the real sorvane.exe, from the click to the
 // listing standing in the result box, for each form file given. The click is
 // a sent BM_CLICK: it returns once the cook has run to its end. Each round
-// also tells, on standard error, how long the start with the file took and how
-// long the listing alone takes to go into the result box.
+// also tells, on standard error, how long the start with the file took.
 //   cook_click SORVANE.EXE ROUNDS FORM...
 #include "../../resources/resource.h"
 #include "../../tests/gui/driving.h"
@@ -49,13 +48,6 @@ double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* li
     std::fprintf(stderr, "  click to listing: %.0f ms\n", seconds * 1000);
     *listingSize =
         static_cast<std::size_t>(SendDlgItemMessageA(window, IDC_RESULT, WM_GETTEXTLENGTH, 0, 0));
-    // Where the time goes: the same listing set into the result box alone.
-    const std::string listing = textOf(GetDlgItem(window, IDC_RESULT));
-    const double setStart = secondsNow();
-    SendDlgItemMessageA(window, IDC_RESULT, WM_SETTEXT, 0,
-                        reinterpret_cast<LPARAM>(listing.c_str()));
-    std::fprintf(stderr, "  the listing alone set into the result box: %.0f ms\n",
-                 (secondsNow() - setStart) * 1000);
     SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
     launch.exitCode();
     return *listingSize ? seconds : -1;
