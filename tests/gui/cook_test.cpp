@@ -18,7 +18,7 @@ TEST_F(Cook, OnlyWhiteSpaceCooksAsAnEmptySource) {
     EXPECT_FALSE(enabled(IDC_COOK));
     EXPECT_TRUE(enabled(IDC_SAVE)) << "Save after a cook, even of nothing";
     EXPECT_TRUE(enabled(IDC_PRINT));
-    EXPECT_EQ(focusIn(window), control(IDC_RESULT));
+    EXPECT_TRUE(focusOn(IDC_RESULT));
     const auto files = scratchFiles(tmp);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(readFile(tmp / files[0]), "") << "an empty TAB record";
@@ -42,7 +42,8 @@ TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
     EXPECT_EQ(text(IDC_RESULT), "");
     EXPECT_TRUE(enabled(IDC_COOK)) << "Cook stays enabled after a failed parse";
     EXPECT_FALSE(enabled(IDC_SAVE) || enabled(IDC_PRINT));
-    EXPECT_EQ(focusIn(window), control(IDC_COOK)) << "a load from a path moves the focus to Cook";
+    activateAfterBox();
+    EXPECT_TRUE(focusOn(IDC_COOK)) << "a load from a path moves the focus to Cook";
     EXPECT_TRUE(scratchFiles(tmp).empty());
     exitWith(launch);
 }
@@ -84,8 +85,8 @@ TEST_F(Cook, AScratchFileThatFailsKeepsTheResultBox) {
         EXPECT_TRUE(within([&] { return !enabled(IDC_COOK); })) << failing.what;
         EXPECT_EQ(text(IDC_RESULT), "earlier") << failing.what;
         EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT)) << failing.what;
-        EXPECT_TRUE(within([&] { return focusIn(window) == control(IDC_RESULT); }))
-            << failing.what << ": the focus is not in the result box";
+        activateAfterBox();
+        EXPECT_TRUE(focusOn(IDC_RESULT)) << failing.what << ": the focus is not in the result box";
         exitWith(launch);
     }
     // The links to the full device are removed on the Unix side: Wine sees

@@ -163,6 +163,25 @@ ShownBox dismissBox(const char* caption) {
     return box;
 }
 
+OtherWindow::OtherWindow() {
+    thread = std::thread([this] {
+        HWND made = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                    nullptr, nullptr, nullptr, nullptr);
+        window = made;
+        MSG message;
+        while (!done && GetMessageA(&message, nullptr, 0, 0))
+            DispatchMessageA(&message);
+        DestroyWindow(made);
+    });
+    within([&] { return window.load() != nullptr; });
+}
+
+OtherWindow::~OtherWindow() {
+    done = true;
+    PostMessageA(window, WM_NULL, 0, 0);
+    thread.join();
+}
+
 Launch::Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp) {
     std::string commandLine =
         "\"" + programPath + "\"" + (arguments.empty() ? "" : " ") + arguments;
@@ -231,6 +250,17 @@ void SorvaneTest::start(Launch& launch) {
     })) << "no window \"Sorvane\" of class #32770 appeared; the program "
         << (launch.exitCode(0) == -1 ? std::string("still runs")
                                      : "ended with " + std::to_string(launch.exitCode(0)));
+}
+
+void SorvaneTest::activateAfterBox() const {
+    auto active = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+               info.hwndActive == window;
+    };
+    if (!within(active, 1000))
+        SetForegroundWindow(window);
 }
 
 void SorvaneTest::paste(int id, const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -103,6 +104,22 @@ struct Launch {
     long exitCode(int milliseconds = 10000) const;
 };
 
+// A plain top-level window of this program's, on a thread of its own that
+// handles its messages, to stand in front of Sorvane's or behind it.
+class OtherWindow {
+  public:
+    OtherWindow();
+    ~OtherWindow();
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    HWND handle() const { return window; }
+
+  private:
+    std::thread thread;
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> done{false};
+};
+
 // Each test gets a working folder of its own with a TMP folder inside it.
 class SorvaneTest : public ::testing::Test {
   protected:
@@ -112,6 +129,16 @@ class SorvaneTest : public ::testing::Test {
     HWND control(int id) const { return GetDlgItem(window, id); }
     bool enabled(int id) const { return IsWindowEnabled(control(id)) != FALSE; }
     std::string text(int id) const { return textOf(control(id)); }
+    // Whether the focus stands, or comes within a few seconds, on control id:
+    // after a message box Wine gives the window its activation back a moment
+    // later, and the focus returns with it.
+    bool focusOn(int id) const {
+        return within([&] { return focusIn(window) == control(id); }, 3000);
+    }
+    // Now and then Wine hands the activation to its desktop, not back to the
+    // main window, once a message box has gone; the user would click the
+    // window again, and so does this, after waiting a moment for the usual way.
+    void activateAfterBox() const;
 
     // Starts the program and waits until its window stands initialised.
     void start(Launch& launch);

@@ -244,18 +244,8 @@ TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
 
 TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
     // A window of another thread at the top of the Z order.
-    std::atomic<HWND> other{nullptr};
-    std::atomic<bool> done{false};
-    std::thread otherThread([&] {
-        other = CreateWindowExA(0, "STATIC", "front", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
-                                nullptr, nullptr, nullptr);
-        MSG message;
-        while (!done && GetMessageA(&message, nullptr, 0, 0))
-            DispatchMessageA(&message);
-        DestroyWindow(other);
-    });
-    ASSERT_TRUE(within([&] { return other.load() != nullptr; }));
-    front = other;
+    const OtherWindow other;
+    front = other.handle();
     SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_EQ(topOf(nullptr), front);
 
@@ -274,10 +264,6 @@ TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
     EXPECT_EQ(topOf(nullptr), front) << "the earlier top window is back on top";
     EXPECT_EQ(text(IDC_SOURCE), "kept=1");
     EXPECT_EQ(text(IDC_RESULT), "");
-
-    done = true;
-    PostMessageA(front, WM_NULL, 0, 0);
-    otherThread.join();
 }
 
 // Each failure of a load is one message, owned by the main window, with the
@@ -388,7 +374,8 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
         EXPECT_TRUE(result == "earlier" || (box.caption == "Out of memory!" && result == listing))
             << box.caption << ": result box " << result;
         if (parsed) {
-            EXPECT_EQ(focusIn(window), control(IDC_RESULT)) << box.caption;
+            activateAfterBox();
+            EXPECT_TRUE(focusOn(IDC_RESULT)) << box.caption << ": the focus";
         }
     }
     EXPECT_EQ(captions.front(), "Not enough memory!");

@@ -42,7 +42,7 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
     ASSERT_TRUE(press("key alt+c"));
     EXPECT_TRUE(within([&] { return !enabled(IDC_COOK); })) << "Alt+C did not cook";
     EXPECT_EQ(text(IDC_RESULT).rfind("name:  Ada Lovelace\r\n", 0), 0u) << text(IDC_RESULT);
-    EXPECT_EQ(focusIn(window), control(IDC_RESULT));
+    EXPECT_TRUE(focusOn(IDC_RESULT));
 
     // The screenshot, for people to look at: the window right after a cook.
     RECT frame;
@@ -69,8 +69,7 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
                           {"the result box", IDC_RESULT}};
     for (const Stop& stop : order) {
         ASSERT_TRUE(press("key Tab"));
-        EXPECT_TRUE(within([&] { return focusIn(window) == control(stop.id); }, 3000))
-            << "Tab should reach " << stop.name;
+        EXPECT_TRUE(focusOn(stop.id)) << "Tab should reach " << stop.name;
     }
 
     exitWith(launch);

@@ -54,7 +54,7 @@ TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
         EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
         EXPECT_FALSE(enabled(IDC_COOK)) << bytes.what << ": Cook after the cook";
         EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT)) << bytes.what;
-        EXPECT_EQ(focusIn(window), control(IDC_RESULT)) << bytes.what << ": the focus";
+        EXPECT_TRUE(focusOn(IDC_RESULT)) << bytes.what << ": the focus";
     }
     exitWith(first);
 }

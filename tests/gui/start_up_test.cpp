@@ -10,6 +10,9 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
     writeFile(folder / "form.txt", "q=x%26y");
     Launch first("", folder, tmp);
     start(first);
+    const OtherWindow other;
+    SetForegroundWindow(other.handle());
+    ASSERT_TRUE(within([&] { return GetForegroundWindow() == other.handle(); }));
     // A relative name is found in the running copy's folder, not the sender's.
     const fs::path elsewhere = folder / "elsewhere";
     fs::create_directories(elsewhere);
@@ -26,6 +29,9 @@ TEST_F(StartUp, ASecondLaunchWithoutAFileChangesNothing) {
     Launch first("", folder, tmp);
     start(first);
     paste(IDC_SOURCE, "kept");
+    const OtherWindow other;
+    SetForegroundWindow(other.handle());
+    ASSERT_TRUE(within([&] { return GetForegroundWindow() == other.handle(); }));
     Launch second("", folder, tmp);
     EXPECT_EQ(second.exitCode(), 0) << "no argument";
     // One character is no path: neither copy opens it.
@@ -34,6 +40,7 @@ TEST_F(StartUp, ASecondLaunchWithoutAFileChangesNothing) {
     EXPECT_EQ(oneCharacter.exitCode(), 0) << "a one-character argument";
     EXPECT_EQ(text(IDC_SOURCE), "kept");
     EXPECT_EQ(text(IDC_RESULT), "");
+    EXPECT_EQ(GetForegroundWindow(), other.handle()) << "the running window came to the front";
     exitWith(first);
     // Once the first has closed, a launch is a first instance again, and it
     // does not open a one-character argument either.
