@@ -41,7 +41,8 @@ double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* li
                  (secondsNow() - loadStart) * 1000);
     HWND cook = GetDlgItem(window, IDC_COOK);
     SendDlgItemMessageA(window, IDC_RESULT, WM_CHAR, 'x', 0);
-    within([&] { return IsWindowEnabled(cook) != FALSE; });
+    if (!within([&] { return IsWindowEnabled(cook) != FALSE; }))
+        return -1; // a disabled Cook ignores the click
     const double start = secondsNow();
     SendMessageA(cook, BM_CLICK, 0, 0);
     const double seconds = secondsNow() - start;

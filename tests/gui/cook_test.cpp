@@ -72,7 +72,7 @@ TEST_F(Cook, AScratchFileThatFailsKeepsTheResultBox) {
     };
     for (const Case& failing : cases) {
         const fs::path scratchFolder = folder / failing.what;
-        failing.prepare(scratchFolder);
+        ASSERT_NO_FATAL_FAILURE(failing.prepare(scratchFolder)) << failing.what;
         Launch launch("", folder, scratchFolder);
         start(launch);
         paste(IDC_RESULT, "earlier");
@@ -82,6 +82,7 @@ TEST_F(Cook, AScratchFileThatFailsKeepsTheResultBox) {
         ASSERT_NE(box.window, nullptr) << failing.what;
         EXPECT_EQ(box.text, failing.message) << failing.what;
         EXPECT_EQ(box.owner, nullptr) << failing.what;
+        EXPECT_TRUE(box.icon) << failing.what;
         EXPECT_TRUE(within([&] { return !enabled(IDC_COOK); })) << failing.what;
         EXPECT_EQ(text(IDC_RESULT), "earlier") << failing.what;
         EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT)) << failing.what;

@@ -8,7 +8,7 @@
 std::string programPath;
 std::string unixOutputFolder;
 
-const std::vector<Bytes> loadedBytes = {
+const std::vector<LoadCase> loadedBytes = {
     {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
     {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
     {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
@@ -128,6 +128,8 @@ int runUnix(const std::string& command) {
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return -1;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
     int status = -1;
     within([&] {
         std::FILE* file = std::fopen(windowsMarker.c_str(), "r");
@@ -147,10 +149,10 @@ ShownBox findBox(const char* caption, int milliseconds) {
                 milliseconds))
         return box;
     within([&] { return IsWindowVisible(box.window) != FALSE; });
-    box.text = textOf(GetDlgItem(box.window, 0xFFFF)); // a message box's text control
+    box.text = textOf(GetDlgItem(box.window, messageBoxText));
     box.owner = GetWindow(box.window, GW_OWNER);
     // The icon's static control: an icon handle is only set when one is shown.
-    box.icon = SendDlgItemMessageA(box.window, 1088, STM_GETICON, 0, 0) != 0;
+    box.icon = SendDlgItemMessageA(box.window, messageBoxIcon, STM_GETICON, 0, 0) != 0;
     return box;
 }
 
@@ -165,20 +167,23 @@ ShownBox dismissBox(const char* caption) {
 
 OtherWindow::OtherWindow() {
     thread = std::thread([this] {
+        threadId = GetCurrentThreadId();
         HWND made = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                                     nullptr, nullptr, nullptr, nullptr);
         window = made;
+        ready = true;
         MSG message;
         while (!done && GetMessageA(&message, nullptr, 0, 0))
             DispatchMessageA(&message);
-        DestroyWindow(made);
+        if (made)
+            DestroyWindow(made);
     });
-    within([&] { return window.load() != nullptr; });
+    within([&] { return ready.load(); });
 }
 
 OtherWindow::~OtherWindow() {
     done = true;
-    PostMessageA(window, WM_NULL, 0, 0);
+    PostThreadMessageA(threadId, WM_NULL, 0, 0); // wakes its GetMessageA
     thread.join();
 }
 
@@ -188,9 +193,11 @@ Launch::Launch(const std::string& arguments, const fs::path& folder, const fs::p
     // The environment block: this process's own, with TMP replaced. Wine's
     // prefix would override a TMP set on the Unix side.
     std::string environment;
-    for (const char* at = GetEnvironmentStringsA(); *at; at += std::strlen(at) + 1)
+    char* own = GetEnvironmentStringsA();
+    for (const char* at = own; *at; at += std::strlen(at) + 1)
         if (_strnicmp(at, "TMP=", 4) != 0)
             environment.append(at, std::strlen(at) + 1);
+    FreeEnvironmentStringsA(own);
     environment += "TMP=" + tmp.string();
     environment += '\0';
     environment += '\0';

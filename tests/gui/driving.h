@@ -53,6 +53,11 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
 // The window that has the keyboard focus in the thread of window.
 HWND focusIn(HWND window);
 
+// The controls of a message box that the tests read: its text, and the static
+// control that shows its icon. The common dialogs' own ids are in <dlgs.h>.
+constexpr int messageBoxText = 0xFFFF;
+constexpr int messageBoxIcon = 0x0440; // stc1
+
 // The Unix path of a file or folder that this program names.
 std::string unixPathOf(const fs::path& path);
 
@@ -84,11 +89,11 @@ ShownBox dismissBox(const char* caption);
 // Files as every loader must take them: bytes as they are stored, no line end
 // or end-of-file translation; the box, and so the cook, takes the text up to
 // its first zero byte.
-struct Bytes {
+struct LoadCase {
     const char* what;
     std::string file, source, result;
 };
-extern const std::vector<Bytes> loadedBytes;
+extern const std::vector<LoadCase> loadedBytes;
 
 struct Launch {
     PROCESS_INFORMATION process{};
@@ -118,6 +123,8 @@ class OtherWindow {
     std::thread thread;
     std::atomic<HWND> window{nullptr};
     std::atomic<bool> done{false};
+    std::atomic<DWORD> threadId{0};
+    std::atomic<bool> ready{false}; // the window is made, or could not be
 };
 
 // Each test gets a working folder of its own with a TMP folder inside it.

@@ -79,6 +79,12 @@ class HostedWindow : public SorvaneTest {
     void TearDown() override {
         failAllocation(0);
         failFileOpen(0);
+        if (!window) // the dialog may stand without having shown itself
+            within([&] {
+                return hostThread && (window = findThreadWindow(hostThread, [](HWND candidate) {
+                                          return classOf(candidate) == "#32770";
+                                      })) != nullptr;
+            });
         if (window)
             SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
         if (host.joinable())
@@ -97,10 +103,10 @@ class HostedWindow : public SorvaneTest {
     static SeenBox read(HWND box) {
         SeenBox seen;
         seen.caption = textOf(box);
-        seen.text = textOf(GetDlgItem(box, 0xFFFF));
+        seen.text = textOf(GetDlgItem(box, messageBoxText));
         seen.owner = GetWindow(box, GW_OWNER);
-        const auto icon =
-            pixelsOf(reinterpret_cast<HICON>(SendDlgItemMessageA(box, 1088, STM_GETICON, 0, 0)));
+        const auto icon = pixelsOf(
+            reinterpret_cast<HICON>(SendDlgItemMessageA(box, messageBoxIcon, STM_GETICON, 0, 0)));
         if (icon.empty())
             seen.icon = SeenBox::Icon::none;
         else
@@ -119,16 +125,23 @@ class HostedWindow : public SorvaneTest {
             handled = true;
         });
         std::vector<SeenBox> seen;
-        within([&] {
-            if (HWND box = shownBox()) {
-                seen.push_back(read(box));
-                if (topWhileShown)
-                    *topWhileShown = topOf(box);
-                SendMessageA(box, WM_COMMAND, IDOK, 0);
-                within([&] { return !IsWindow(box); });
-            }
-            return handled.load();
-        });
+        const bool ended = within(
+            [&] {
+                if (HWND box = shownBox()) {
+                    seen.push_back(read(box));
+                    if (topWhileShown)
+                        *topWhileShown = topOf(box);
+                    SendMessageA(box, WM_COMMAND, IDOK, 0);
+                    within([&] { return !IsWindow(box); });
+                }
+                return handled.load();
+            },
+            60000);
+        if (!ended) { // a handler that never returns: nothing can be joined
+            std::fprintf(stderr, "message %#x to the main window was not handled in 60 s\n",
+                         message);
+            std::abort();
+        }
         sender.join();
         return seen;
     }
@@ -168,7 +181,7 @@ class HostedWindow : public SorvaneTest {
     std::vector<SeenBox> cook() { return sendAnswering(WM_COMMAND, IDC_COOK, 0); }
 
     std::thread host;
-    DWORD hostThread = 0;
+    std::atomic<DWORD> hostThread{0};
     HWND front = nullptr;
     long liveBlocks = 0;
 };
@@ -222,11 +235,13 @@ TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
 }
 
 TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
-    for (const Bytes& bytes : loadedBytes) {
+    for (const LoadCase& bytes : loadedBytes) {
         const fs::path file = folder / "dropped.txt";
         writeFile(file, bytes.file);
         paste(IDC_RESULT, "stale");
-        EXPECT_TRUE(drop({file.string()}).empty()) << bytes.what << ": a message";
+        const auto seen = drop({file.string()});
+        EXPECT_TRUE(seen.empty()) << bytes.what << ": a message: "
+                                  << (seen.empty() ? "" : seen[0].caption + ": " + seen[0].text);
         EXPECT_EQ(text(IDC_SOURCE), bytes.source) << bytes.what;
         EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
         EXPECT_FALSE(enabled(IDC_COOK)) << bytes.what;
@@ -286,7 +301,7 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
         {"no memory for the file", 2, path, "Failed to allocate enough memory!",
          "Not enough memory for data, tried to allocate 2.9KB."},
         {"no memory for the message", 2, (folder / "missing.txt").string(),
-         "Failed to allocate enough memory!", ""},
+         "Failed to allocate enough memory!", "Not enough memory for data, tried to allocate "},
     };
     paste(IDC_SOURCE, "kept=1");
     paste(IDC_RESULT, "kept by hand");
@@ -296,9 +311,8 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
         failAllocation(0);
         ASSERT_EQ(seen.size(), 1u) << failing.what;
         EXPECT_EQ(seen[0].caption, failing.caption) << failing.what;
-        if (!failing.text.empty()) {
-            EXPECT_EQ(seen[0].text, failing.text) << failing.what;
-        }
+        // The last case's size is the message's buffer: its text is not spelled out.
+        EXPECT_EQ(seen[0].text.rfind(failing.text, 0), 0u) << failing.what << ": " << seen[0].text;
         EXPECT_EQ(seen[0].owner, window) << failing.what;
         EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.what;
         EXPECT_EQ(text(IDC_SOURCE), "kept=1") << failing.what;
@@ -312,7 +326,10 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
 // another tag, is not acted on; one that does is opened from a copy.
 TEST_F(HostedWindow, AHandOverIsOpenedOnlyWhenWhole) {
     writeFile(folder / "form.txt", "h=1");
-    const std::string name = (folder / "form.txt").string();
+    // In quotes, which openPath removes from its copy, not from what was sent.
+    std::string name = "\"";
+    name += (folder / "form.txt").string();
+    name += '"';
     auto handOver = [&](ULONG_PTR tag, DWORD size) {
         COPYDATASTRUCT data{tag, size, const_cast<char*>(name.c_str())};
         return sendAnswering(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -329,6 +346,7 @@ TEST_F(HostedWindow, AHandOverIsOpenedOnlyWhenWhole) {
     EXPECT_EQ(text(IDC_SOURCE), "");
     EXPECT_TRUE(handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1)).empty());
     EXPECT_EQ(text(IDC_RESULT), "h:  1\r\n");
+    EXPECT_EQ(name.front(), '"') << "the sender's text was changed";
     EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
 }
 
@@ -378,6 +396,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
             EXPECT_TRUE(focusOn(IDC_RESULT)) << box.caption << ": the focus";
         }
     }
+    ASSERT_FALSE(captions.empty()) << "no allocation of a cook failed with a message";
     EXPECT_EQ(captions.front(), "Not enough memory!");
     EXPECT_NE(std::find(captions.begin(), captions.end(), "decodeandaccomodatedata"),
               captions.end());

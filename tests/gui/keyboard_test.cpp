@@ -25,7 +25,9 @@ class Keyboard : public SorvaneTest {
         GetWindowRect(window, &frame);
         for (LONG y = frame.top; y < frame.top + 40; ++y)
             for (LONG x = frame.right - 1; x > frame.right - 80; --x)
-                if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE)
+                // A point inside the box, not on its edge.
+                if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE &&
+                    SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x - 3, y + 3)) == HTCLOSE)
                     return {x - 3, y + 3};
         return {-1, -1};
     }
@@ -69,7 +71,8 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
                           {"the result box", IDC_RESULT}};
     for (const Stop& stop : order) {
         ASSERT_TRUE(press("key Tab"));
-        EXPECT_TRUE(focusOn(stop.id)) << "Tab should reach " << stop.name;
+        EXPECT_TRUE(focusOn(stop.id)) << "Tab should reach " << stop.name << ", not control "
+                                      << GetDlgCtrlID(focusIn(window));
     }
 
     exitWith(launch);

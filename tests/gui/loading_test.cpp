@@ -4,6 +4,8 @@
 #include "../../resources/resource.h"
 #include "driving.h"
 
+#include <dlgs.h>
+
 namespace {
 
 class Loading : public SorvaneTest {
@@ -17,7 +19,7 @@ class Loading : public SorvaneTest {
     // Types a name into the Open dialog's file-name field and presses Open.
     static void choose(HWND dialog, const std::string& name) {
         HWND edit = findChild(dialog, [](HWND child) {
-            return GetDlgCtrlID(child) == 1148 && classOf(child) == "Edit";
+            return GetDlgCtrlID(child) == cmb13 && classOf(child) == "Edit";
         });
         ASSERT_NE(edit, nullptr) << "the Open dialog has no file-name field";
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
@@ -45,7 +47,7 @@ class Loading : public SorvaneTest {
 TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
     Launch first("", folder, tmp);
     start(first);
-    for (const Bytes& bytes : loadedBytes) {
+    for (const LoadCase& bytes : loadedBytes) {
         writeFile(folder / "form.txt", bytes.file);
         paste(IDC_RESULT, "stale");
         Launch second("form.txt", folder, tmp);
@@ -71,14 +73,17 @@ TEST_F(Loading, TheOpenDialogLoadsTheChosenFileAndCancelDoesNothing) {
     EXPECT_TRUE(state() == before) << "a cancelled Open dialog changed the window";
     EXPECT_EQ(FindWindowA("#32770", "An error has occured"), nullptr);
 
-    for (const Bytes& bytes : loadedBytes) {
+    for (const LoadCase& bytes : loadedBytes) {
         const fs::path file = folder / "chosen.txt";
         writeFile(file, bytes.file);
+        replace(IDC_RESULT, "stale");
         dialog = openDialog();
         ASSERT_NE(dialog.window, nullptr) << bytes.what;
-        choose(dialog.window, file.string());
-        EXPECT_TRUE(within([&] { return !IsWindow(dialog.window) && !enabled(IDC_COOK); }))
-            << bytes.what << ": the dialog did not close on a cook";
+        ASSERT_NO_FATAL_FAILURE(choose(dialog.window, file.string()));
+        EXPECT_TRUE(within([&] {
+            return !IsWindow(dialog.window) && text(IDC_RESULT) == bytes.result;
+        })) << bytes.what
+            << ": no cook after the dialog";
         EXPECT_EQ(text(IDC_SOURCE), bytes.source) << bytes.what;
         EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
     }
@@ -145,10 +150,11 @@ TEST_F(Loading, APathThatCannotBeOpenedIsToldAndChangesNothing) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     ShownBox dialog = openDialog();
-    ASSERT_NE(dialog.window, nullptr);
-    choose(dialog.window, held.string());
+    if (dialog.window)
+        choose(dialog.window, held.string());
     box = dismissBox("Failed to open the file");
     CloseHandle(holder);
+    ASSERT_NE(dialog.window, nullptr);
     ASSERT_NE(box.window, nullptr) << "no message for a file held by another program";
     EXPECT_EQ(box.text, "Can't open the following file:\n" + held.string() + "\nError code: 13");
     EXPECT_EQ(box.owner, window);
@@ -164,8 +170,9 @@ TEST_F(Loading, AFileTooLargeToHoldIsToldWithItsSize) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
     size.QuadPart = 2LL << 30;
-    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
+    ASSERT_TRUE(sized) << "no sparse file of 2 GiB";
     Launch first("", folder, tmp);
     start(first);
     const State before = prepared();
