@@ -271,30 +271,18 @@ void largestText(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(Cook)->ArgNames({"size", "fields"})->Apply(sizesAndFields)->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(RemoveWhitespaceOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ListingOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(TabRecordOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(FreeOnly)
-    ->ArgNames({"size", "fields"})
-    ->Apply(largestText)
-    ->Unit(benchmark::kMillisecond);
+// Each stage on its own, on the largest text.
+#define STAGE_BENCHMARK(stage)                                                                     \
+    BENCHMARK(stage)                                                                               \
+        ->ArgNames({"size", "fields"})                                                             \
+        ->Apply(largestText)                                                                       \
+        ->Unit(benchmark::kMillisecond)
+STAGE_BENCHMARK(CopyOnly);
+STAGE_BENCHMARK(RemoveWhitespaceOnly);
+STAGE_BENCHMARK(ParseOnly);
+STAGE_BENCHMARK(ListingOnly);
+STAGE_BENCHMARK(TabRecordOnly);
+STAGE_BENCHMARK(FreeOnly);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

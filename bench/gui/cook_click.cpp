@@ -30,12 +30,7 @@ double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* li
     argument += '"';
     Launch launch(argument, folder, folder);
     HWND window = nullptr;
-    if (!launch.started || !within(
-                               [&] {
-                                   window = FindWindowA("#32770", "Sorvane");
-                                   return window && IsWindowVisible(window);
-                               },
-                               600000))
+    if (!launch.started || !within([&] { return (window = shownMainWindow()) != nullptr; }, 600000))
         return -1;
     std::fprintf(stderr, "  start, load and first cook: %.0f ms\n",
                  (secondsNow() - loadStart) * 1000);

@@ -70,12 +70,22 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick) {
     return search.found;
 }
 
-HWND focusIn(HWND window) {
+// The focus and the active window of the thread of window.
+static GUITHREADINFO threadInfoOf(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
-        return nullptr;
-    return info.hwndFocus;
+        return GUITHREADINFO{};
+    return info;
+}
+
+HWND focusIn(HWND window) {
+    return threadInfoOf(window).hwndFocus;
+}
+
+HWND shownMainWindow() {
+    HWND window = FindWindowA("#32770", "Sorvane");
+    return window && IsWindowVisible(window) ? window : nullptr;
 }
 
 std::string unixPathOf(const fs::path& path) {
@@ -143,17 +153,23 @@ int runUnix(const std::string& command) {
     return status;
 }
 
-ShownBox findBox(const char* caption, int milliseconds) {
+ShownBox readBox(HWND window) {
     ShownBox box;
-    if (!within([&] { return (box.window = FindWindowA("#32770", caption)) != nullptr; },
-                milliseconds))
-        return box;
-    within([&] { return IsWindowVisible(box.window) != FALSE; });
-    box.text = textOf(GetDlgItem(box.window, messageBoxText));
-    box.owner = GetWindow(box.window, GW_OWNER);
-    // The icon's static control: an icon handle is only set when one is shown.
-    box.icon = SendDlgItemMessageA(box.window, messageBoxIcon, STM_GETICON, 0, 0) != 0;
+    box.window = window;
+    box.caption = textOf(window);
+    box.text = textOf(GetDlgItem(window, messageBoxText));
+    box.owner = GetWindow(window, GW_OWNER);
+    box.icon =
+        reinterpret_cast<HICON>(SendDlgItemMessageA(window, messageBoxIcon, STM_GETICON, 0, 0));
     return box;
+}
+
+ShownBox findBox(const char* caption, int milliseconds) {
+    HWND window = nullptr;
+    if (!within([&] { return (window = FindWindowA("#32770", caption)) != nullptr; }, milliseconds))
+        return {};
+    within([&] { return IsWindowVisible(window) != FALSE; });
+    return readBox(window);
 }
 
 ShownBox dismissBox(const char* caption) {
@@ -249,24 +265,14 @@ void SorvaneTest::TearDown() {
 
 void SorvaneTest::start(Launch& launch) {
     ASSERT_TRUE(launch.started) << "sorvane.exe did not start: " << programPath;
-    // FindWindowA sees the dialog before its initialisation has run; it is
-    // shown once that is over.
-    ASSERT_TRUE(within([&] {
-        window = FindWindowA("#32770", "Sorvane");
-        return window && IsWindowVisible(window);
-    })) << "no window \"Sorvane\" of class #32770 appeared; the program "
+    ASSERT_TRUE(within([&] { return (window = shownMainWindow()) != nullptr; }))
+        << "no window \"Sorvane\" of class #32770 appeared; the program "
         << (launch.exitCode(0) == -1 ? std::string("still runs")
                                      : "ended with " + std::to_string(launch.exitCode(0)));
 }
 
 void SorvaneTest::activateAfterBox() const {
-    auto active = [&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
-               info.hwndActive == window;
-    };
-    if (!within(active, 1000))
+    if (!within([&] { return threadInfoOf(window).hwndActive == window; }, 1000))
         SetForegroundWindow(window);
 }
 

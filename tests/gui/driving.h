@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "../../resources/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,6 +55,10 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
 // The window that has the keyboard focus in the thread of window.
 HWND focusIn(HWND window);
 
+// Sorvane's main window once it is shown, or null. FindWindowA sees the
+// dialog before its initialisation has run; it is shown once that is over.
+HWND shownMainWindow();
+
 // The controls of a message box that the tests read: its text, and the static
 // control that shows its icon. The common dialogs' own ids are in <dlgs.h>.
 constexpr int messageBoxText = 0xFFFF;
@@ -75,10 +81,14 @@ int runUnix(const std::string& command);
 // A message box or common dialog found by its caption.
 struct ShownBox {
     HWND window = nullptr;
+    std::string caption;
     std::string text; // of the message box's text control
     HWND owner = nullptr;
-    bool icon = false; // an icon stands beside the text
+    HICON icon = nullptr; // set only when an icon stands beside the text
 };
+
+// What a message box standing on the screen shows.
+ShownBox readBox(HWND box);
 
 // Waits for a top-level dialog with this caption; window is null when none came.
 ShownBox findBox(const char* caption, int milliseconds = 10000);
@@ -146,6 +156,23 @@ class SorvaneTest : public ::testing::Test {
     // main window, once a message box has gone; the user would click the
     // window again, and so does this, after waiting a moment for the usual way.
     void activateAfterBox() const;
+
+    // The window's state, to show that a failure changed nothing.
+    struct WindowState {
+        std::string source, result;
+        bool cook, save, print;
+        bool operator==(const WindowState&) const = default;
+    };
+    WindowState state() const {
+        return {text(IDC_SOURCE), text(IDC_RESULT), enabled(IDC_COOK), enabled(IDC_SAVE),
+                enabled(IDC_PRINT)};
+    }
+    // A state with something in both boxes and the buttons set by an edit.
+    WindowState prepared() {
+        paste(IDC_SOURCE, "kept=1");
+        paste(IDC_RESULT, "kept by hand");
+        return state();
+    }
 
     // Starts the program and waits until its window stands initialised.
     void start(Launch& launch);

@@ -69,10 +69,8 @@ class HostedWindow : public SorvaneTest {
             hostThread = GetCurrentThreadId();
             DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
         });
-        ASSERT_TRUE(within([&] {
-            window = FindWindowA("#32770", "Sorvane");
-            return window && IsWindowVisible(window);
-        })) << "the hosted main window did not appear";
+        ASSERT_TRUE(within([&] { return (window = shownMainWindow()) != nullptr; }))
+            << "the hosted main window did not appear";
         liveBlocks = engineLiveBlocks();
     }
 
@@ -100,13 +98,11 @@ class HostedWindow : public SorvaneTest {
         });
     }
 
+    // A box of this process: its icon can be told apart by its pixels.
     static SeenBox read(HWND box) {
-        SeenBox seen;
-        seen.caption = textOf(box);
-        seen.text = textOf(GetDlgItem(box, messageBoxText));
-        seen.owner = GetWindow(box, GW_OWNER);
-        const auto icon = pixelsOf(
-            reinterpret_cast<HICON>(SendDlgItemMessageA(box, messageBoxIcon, STM_GETICON, 0, 0)));
+        const ShownBox shown = readBox(box);
+        SeenBox seen{shown.caption, shown.text, shown.owner};
+        const auto icon = pixelsOf(shown.icon);
         if (icon.empty())
             seen.icon = SeenBox::Icon::none;
         else
@@ -303,8 +299,7 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
         {"no memory for the message", 2, (folder / "missing.txt").string(),
          "Failed to allocate enough memory!", "Not enough memory for data, tried to allocate "},
     };
-    paste(IDC_SOURCE, "kept=1");
-    paste(IDC_RESULT, "kept by hand");
+    const WindowState before = prepared();
     for (const Case& failing : cases) {
         failAllocation(failing.failingAllocation);
         const auto seen = drop({failing.dropped});
@@ -315,9 +310,7 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
         EXPECT_EQ(seen[0].text.rfind(failing.text, 0), 0u) << failing.what << ": " << seen[0].text;
         EXPECT_EQ(seen[0].owner, window) << failing.what;
         EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.what;
-        EXPECT_EQ(text(IDC_SOURCE), "kept=1") << failing.what;
-        EXPECT_EQ(text(IDC_RESULT), "kept by hand") << failing.what;
-        EXPECT_TRUE(enabled(IDC_COOK) && enabled(IDC_SAVE)) << failing.what;
+        EXPECT_TRUE(state() == before) << failing.what << " changed the window";
         EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.what;
     }
 }

@@ -25,23 +25,6 @@ class Loading : public SorvaneTest {
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
         PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     }
-
-    // The window's state, to show that a failure changed nothing.
-    struct State {
-        std::string source, result;
-        bool cook, save, print;
-        bool operator==(const State&) const = default;
-    };
-    State state() const {
-        return {text(IDC_SOURCE), text(IDC_RESULT), enabled(IDC_COOK), enabled(IDC_SAVE),
-                enabled(IDC_PRINT)};
-    }
-    // A state with something in both boxes and the buttons set by an edit.
-    State prepared() {
-        paste(IDC_SOURCE, "kept=1");
-        paste(IDC_RESULT, "kept by hand");
-        return state();
-    }
 };
 
 TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
@@ -64,7 +47,7 @@ TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
 TEST_F(Loading, TheOpenDialogLoadsTheChosenFileAndCancelDoesNothing) {
     Launch launch("", folder, tmp);
     start(launch);
-    const State before = prepared();
+    const WindowState before = prepared();
     ShownBox dialog = openDialog();
     ASSERT_NE(dialog.window, nullptr) << "no dialog \"Open a File For Cooking\"";
     EXPECT_EQ(dialog.owner, window) << "the main window owns the Open dialog";
@@ -130,7 +113,7 @@ TEST_F(Loading, APathThatCannotBeOpenedIsToldAndChangesNothing) {
     EXPECT_EQ(text(IDC_SOURCE), "");
     EXPECT_FALSE(enabled(IDC_COOK) || enabled(IDC_SAVE) || enabled(IDC_PRINT));
 
-    const State before = prepared();
+    const WindowState before = prepared();
     for (const Case& failing : cases) {
         Launch second(failing.argument, folder, tmp);
         box = dismissBox("Failed to open the file");
@@ -175,7 +158,7 @@ TEST_F(Loading, AFileTooLargeToHoldIsToldWithItsSize) {
     ASSERT_TRUE(sized) << "no sparse file of 2 GiB";
     Launch first("", folder, tmp);
     start(first);
-    const State before = prepared();
+    const WindowState before = prepared();
     Launch second("large.txt", folder, tmp);
     const ShownBox box = dismissBox("Failed to allocate enough memory!");
     ASSERT_NE(box.window, nullptr) << "no message box \"Failed to allocate enough memory!\"";
