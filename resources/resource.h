@@ -15,3 +15,17 @@
 #define IDC_SOURCE_LABEL 118
 #define IDC_RESULT_LABEL 119
 #define IDC_PRINT 1000
+
+// "AbortDlg", the window shown while a print runs; known by its name.
+#define IDC_PRINTING_TEXT 117
+#define IDC_PRINTING_CANCEL 118
+
+#define IDD_ABOUT 108
+
+#define IDC_ABOUT_OK 109
+#define IDC_ABOUT_ICON 111
+#define IDC_ABOUT_TITLE 112
+#define IDC_ABOUT_CONTACT 113
+#define IDC_ABOUT_COPYRIGHT 114
+#define IDC_ABOUT_VISIT 115
+#define IDC_ABOUT_LINK 116

@@ -9,20 +9,6 @@
 #include <cstring>
 #include <shellapi.h>
 
-static void showOpenFailure(HWND window, const char* path, int error) {
-    static const char format[] = "Can't open the following file:\n%s\nError code: %d";
-    // Sized for the whole path, however long it is.
-    const std::size_t size = std::strlen(path) + sizeof format + 16;
-    char* text = static_cast<char*>(engineAlloc(size));
-    if (!text) {
-        showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
-        return;
-    }
-    std::snprintf(text, size, format, path, error);
-    MessageBoxA(window, text, "Failed to open the file", MB_ICONERROR | MB_OK);
-    engineFree(text);
-}
-
 void loadIntoSource(HWND window, const char* path, bool focusCook) {
     errno = 0;
     std::FILE* file = std::fopen(path, "rb");

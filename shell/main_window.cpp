@@ -1,5 +1,7 @@
+#include "../about/about.h"
 #include "../engine/cook_results.h"
 #include "../engine/memory.h"
+#include "../output/output.h"
 #include "../resources/resource.h"
 #include "shell.h"
 
@@ -9,6 +11,14 @@
 static HFONT versionFont;
 static HFONT boxFont;
 static HFONT labelFont;
+
+// How many calls of MainDlgProc are under way, and whether the window has been
+// told to close. EndDialog only marks the dialog as ended and posts a message
+// to wake the loop that runs at that moment; when a message box or dialog of
+// the window's own is up, that is its loop, and the main dialog's loop would
+// sleep on. The wake-up is posted again once the outermost call is over.
+static int handling;
+static bool closing;
 
 // Courier New of the given character height, for the boxes and their labels.
 static HFONT courierFont(int height) {
@@ -42,6 +52,10 @@ static void initialise(HWND window) {
     setFont(window, IDC_VERSION, versionFont);
     setFont(window, IDC_SOURCE, boxFont);
     setFont(window, IDC_RESULT, boxFont);
+    // Without a limit an edit box takes at most 30,000 characters of input, so
+    // a paste would be cut short; 0 asks for the largest the platform allows.
+    SendDlgItemMessageA(window, IDC_SOURCE, EM_SETLIMITTEXT, 0, 0);
+    SendDlgItemMessageA(window, IDC_RESULT, EM_SETLIMITTEXT, 0, 0);
     enable(window, IDC_COOK, false);
     enable(window, IDC_SAVE, false);
     enable(window, IDC_PRINT, false);
@@ -90,19 +104,35 @@ static void route(HWND window, WPARAM wParam) {
         if (HIWORD(wParam) == EN_CHANGE)
             updateButtonStates(window);
         break;
-    default: // About, Save and Print come with the output of results
+    case IDC_SAVE:
+        saveResults(window);
+        break;
+    case IDC_PRINT:
+        printResults(window);
+        break;
+    case IDC_ABOUT:
+        showAbout(window);
+        break;
+    default:
         break;
     }
 }
 
-INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// Every close comes here: Exit, Escape, Alt+F4, the close box and WM_CLOSE all
+// reach the dialog as IDCANCEL.
+static void closeMainWindow(HWND window) {
+    closing = true;
+    EndDialog(window, 0);
+}
+
+static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         initialise(window);
         return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(window, 0);
+            closeMainWindow(window);
             return TRUE;
         }
         route(window, wParam);
@@ -119,6 +149,16 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     default:
         return FALSE;
     }
+}
+
+INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++handling;
+    const INT_PTR result = handle(window, message, wParam, lParam);
+    if (--handling == 0 && closing) {
+        closing = false;
+        PostMessageA(window, WM_NULL, 0, 0); // now the main dialog's loop takes it
+    }
+    return result;
 }
 
 void updateButtonStates(HWND window) {

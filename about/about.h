@@ -1,0 +1,6 @@
+// The About box: a command of the main window.
+#pragma once
+
+#include <windows.h>
+
+void showAbout(HWND window);

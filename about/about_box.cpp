@@ -1,0 +1,3 @@
+#include "about.h"
+
+void showAbout(HWND) {}

@@ -1,0 +1,3 @@
+#include "output.h"
+
+void printResults(HWND) {}
