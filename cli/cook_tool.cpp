@@ -6,6 +6,7 @@
 #include "../engine/query_parser.h"
 #include "../engine/report_error.h"
 #include "../engine/streamed_output.h"
+#include "version.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,9 +28,11 @@ static const char helpText[] =
     "standard input when FILE is absent or \"-\", and writes one line per\n"
     "variable: the name, a colon, two spaces and the value, long values wrapped.\n"
     "\n"
-    "  --tab    write the values as one TAB-delimited record instead\n"
-    "  --crlf   end every line with CR LF, as the Sorvane window shows it\n"
-    "  --help   show this text\n";
+    "  --tab      write the values as one TAB-delimited record instead\n"
+    "  --crlf     end every line with CR LF, as the Sorvane window shows it\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+static const char versionLine[] = "sorvane-cook " SORVANE_VERSION "\n";
 
 static std::FILE* errors = stderr;
 // A failure is told once, even when several threads meet it.
@@ -100,7 +103,7 @@ struct Options {
 };
 
 // Returns false, having said why, when the arguments are not understood.
-static bool parseOptions(int argc, char** argv, Options& options, bool& help) {
+static bool parseOptions(int argc, char** argv, Options& options, bool& help, bool& version) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -108,6 +111,8 @@ static bool parseOptions(int argc, char** argv, Options& options, bool& help) {
             optionsEnded = true;
         } else if (!optionsEnded && std::strcmp(arg, "--help") == 0) {
             help = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
+            version = true;
         } else if (!optionsEnded && std::strcmp(arg, "--tab") == 0) {
             options.tab = true;
         } else if (!optionsEnded && std::strcmp(arg, "--crlf") == 0) {
@@ -290,12 +295,22 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     errorTold = false;
     Options options;
     bool help = false;
-    if (!parseOptions(argc, argv, options, help))
+    bool version = false;
+    if (!parseOptions(argc, argv, options, help, version))
         return 2;
-    if (help) {
-        std::fputs(usageLine, out);
-        std::fputs(helpText, out);
-        return std::fflush(out) == 0 ? 0 : 1;
+    if (help || version) {
+        errno = 0;
+        if (help) {
+            std::fputs(usageLine, out);
+            std::fputs(helpText, out);
+        } else {
+            std::fputs(versionLine, out);
+        }
+        if (std::fflush(out) == 0 && !std::ferror(out))
+            return 0;
+        std::fprintf(errors, "sorvane-cook: standard output: %s\n",
+                     errno ? std::strerror(errno) : "write error");
+        return 1;
     }
 
     const bool fromStandardInput = !options.file || std::strcmp(options.file, "-") == 0;

@@ -2,8 +2,10 @@
 # sorvane-cook as its users run it: each case gives the real binary a file or
 # standard input and checks its standard output byte for byte, its standard
 # error and its exit status.
-#   binary_cases.sh TOOL [EMULATOR...]
+#   SORVANE_VERSION=VERSION binary_cases.sh TOOL [EMULATOR...]
+# VERSION is the one that the build set and that --version must print.
 set -u
+version=${SORVANE_VERSION:?the version that the tool must print}
 tool=$(realpath "$1")
 shift
 run=("$@" "$tool") # under an emulator (Wine) for the Windows build
@@ -96,6 +98,10 @@ check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
 check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[FILE\]$' '' /dev/null --help
+check "--version" 0 "sorvane-cook $version\\n" '' /dev/null --version
+check "--version before a file" 0 "sorvane-cook $version\\n" '' /dev/null --version form.txt
+check "--version on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
+    /dev/null --version
 check "an unknown option" 2 '' '^usage: sorvane-cook ' form.txt --bogus
 check "two files" 2 '' '^usage: sorvane-cook ' /dev/null form.txt crlf.txt
 check "a missing file" 1 '' '^sorvane-cook: missing/none\.txt: No such file or directory$' \
