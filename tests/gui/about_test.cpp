@@ -1,0 +1,274 @@
+// The About box of the real sorvane.exe: a modal box over the main window, its
+// controls, the ways it closes, its colours on the screen, and the homepage
+// link, which writes the shortcut file and has the shell open it. The shell's
+// program for Internet Shortcuts is, for these tests, url_recorder.exe.
+#include "../../resources/resource.h"
+#include "about_settings.h"
+#include "driving.h"
+#include "pointing.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+const char aboutCaption[] = "About Sorvane...";
+const char aboutName[] = "^About Sorvane\\.\\.\\.$"; // for xdotool
+const std::string shortcutBytes =
+    std::string("[InternetShortcut]\r\nURL=") + SORVANE_HOMEPAGE_URL + "\r\n\r\n";
+
+// Where url_recorder.exe writes the paths it is started with.
+fs::path recordFile() {
+    static const fs::path record =
+        fs::temp_directory_path() /
+        ("sorvane-url-record-" + std::to_string(GetCurrentProcessId()) + ".txt");
+    return record;
+}
+
+fs::path besideThisProgram(const char* name) {
+    char own[MAX_PATH];
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    return fs::path(own).parent_path() / name;
+}
+
+// For the whole run, url_recorder.exe opens Internet Shortcut files in the
+// tests' prefix; the command it replaces is put back at the end.
+class RecorderAsBrowser : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, commandKey, 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
+            key = nullptr;
+            return;
+        }
+        char old[1024];
+        DWORD size = sizeof old;
+        DWORD type = 0;
+        if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+                ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ)) {
+            hadCommand = true;
+            oldType = type;
+            oldCommand.assign(old, size);
+        }
+        const std::string command = "\"" + besideThisProgram("url_recorder.exe").string() +
+                                    "\" \"" + recordFile().string() + "\" \"%1\"";
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1));
+    }
+    void TearDown() override {
+        if (!key)
+            return;
+        if (hadCommand)
+            RegSetValueExA(key, nullptr, 0, oldType,
+                           reinterpret_cast<const BYTE*>(oldCommand.data()),
+                           static_cast<DWORD>(oldCommand.size()));
+        else
+            RegDeleteValueA(key, nullptr);
+        RegCloseKey(key);
+        std::error_code ignored;
+        fs::remove(recordFile(), ignored);
+    }
+
+  private:
+    static constexpr const char* commandKey = "InternetShortcut\\shell\\open\\command";
+    HKEY key = nullptr;
+    bool hadCommand = false;
+    DWORD oldType = REG_SZ;
+    std::string oldCommand;
+};
+
+[[maybe_unused]] ::testing::Environment* const recorder =
+    ::testing::AddGlobalTestEnvironment(new RecorderAsBrowser);
+
+// The lines of the record: one path a start of the recorder.
+std::vector<std::string> recordedStarts() {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(recordFile()));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class AboutBox : public SorvaneTest {
+  protected:
+    void SetUp() override {
+        SorvaneTest::SetUp();
+        std::error_code ignored;
+        fs::remove(recordFile(), ignored);
+    }
+
+    // Presses "About..." and waits for the box.
+    HWND openAbout() {
+        PostMessageA(window, WM_COMMAND, IDC_ABOUT, 0);
+        const ShownBox box = findBox(aboutCaption);
+        EXPECT_NE(box.window, nullptr) << "no About box";
+        return box.window;
+    }
+
+    // The box has gone and the main window takes input again.
+    ::testing::AssertionResult closed(HWND box) {
+        if (!within([&] { return !IsWindow(box); }))
+            return ::testing::AssertionFailure() << "the About box stays";
+        if (!within([&] { return IsWindowEnabled(window) != FALSE; }))
+            return ::testing::AssertionFailure() << "the main window stays disabled";
+        return ::testing::AssertionSuccess();
+    }
+
+    void clickLink(HWND box, const std::string& click = "click 1") {
+        ASSERT_TRUE(
+            xdotoolOn(aboutName, clickAt(centreOf(GetDlgItem(box, IDC_ABOUT_LINK)), click)));
+    }
+
+    // The recorder's starts, once there are count of them.
+    std::vector<std::string> startsOnceThere(std::size_t count) {
+        within([&] { return recordedStarts().size() >= count; });
+        return recordedStarts();
+    }
+
+    fs::path shortcut() const { return tmp / "~svurlhp.url"; }
+};
+
+TEST_F(AboutBox, IsModalOverTheMainWindowWithItsControlsInOrder) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+    EXPECT_FALSE(IsWindowEnabled(window)) << "the main window takes input under the box";
+    struct Control {
+        int id;
+        const char* className;
+        std::string text; // not read for the icon
+        LONG style;
+    };
+    const LONG child = WS_CHILD | WS_VISIBLE;
+    const Control controls[] = {
+        {IDC_ABOUT_OK, "Button", "OK", child | BS_PUSHBUTTON | WS_TABSTOP},
+        {IDC_ABOUT_ICON, "Static", "", child | SS_ICON},
+        {IDC_ABOUT_TITLE, "Static", "Sorvane v1.71", child | SS_LEFT},
+        {IDC_ABOUT_CONTACT, "Static",
+         "Comments, suggestions and questions are welcome: write to the Sorvane authors "
+         "at " SORVANE_CONTACT_ADDRESS ". Sorvane is free software under the MIT licence.",
+         child | SS_LEFT},
+        {IDC_ABOUT_COPYRIGHT, "Static", "Copyright (c) 2026 the Sorvane authors.", child | SS_LEFT},
+        {IDC_ABOUT_VISIT, "Static", "Visit my homepage at", child | SS_LEFT},
+        {IDC_ABOUT_LINK, "Static", std::string(SORVANE_HOMEPAGE_URL) + " ",
+         child | SS_LEFT | SS_NOTIFY},
+    };
+    HWND at = GetWindow(box, GW_CHILD);
+    for (const Control& control : controls) {
+        ASSERT_NE(at, nullptr) << "no control " << control.id;
+        EXPECT_EQ(GetDlgCtrlID(at), control.id);
+        EXPECT_EQ(classOf(at), control.className) << control.id;
+        if (control.id != IDC_ABOUT_ICON) {
+            EXPECT_EQ(textOf(at), control.text) << control.id;
+        }
+        EXPECT_EQ(GetWindowLongA(at, GWL_STYLE), control.style) << control.id;
+        EXPECT_EQ(GetWindowLongA(at, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0) << control.id;
+        at = GetWindow(at, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(at, nullptr) << "more than seven controls";
+    EXPECT_NE(SendDlgItemMessageA(box, IDC_ABOUT_ICON, STM_GETICON, 0, 0), 0) << "no icon shown";
+    EXPECT_EQ(SendDlgItemMessageA(box, IDC_ABOUT_OK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0)
+        << "OK is not the default button";
+
+    ASSERT_TRUE(xdotoolOn(aboutName, clickAt(centreOf(GetDlgItem(box, IDC_ABOUT_OK)))));
+    EXPECT_TRUE(closed(box));
+    exitWith(launch);
+}
+
+TEST_F(AboutBox, OkEscapeAndTheCloseBoxCloseIt) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    for (const char* way : {"OK", "Escape", "the close box"}) {
+        HWND box = openAbout();
+        ASSERT_NE(box, nullptr) << way;
+        const std::string how = way;
+        if (how == "OK") {
+            ASSERT_TRUE(xdotoolOn(aboutName, clickAt(centreOf(GetDlgItem(box, IDC_ABOUT_OK)))));
+        } else if (how == "Escape") {
+            ASSERT_TRUE(xdotoolOn(aboutName, "key Escape"));
+        } else {
+            const POINT at = closeBoxOf(box);
+            ASSERT_GE(at.x, 0) << "no close box in the caption";
+            ASSERT_TRUE(xdotoolOn(aboutName, clickAt(at)));
+        }
+        EXPECT_TRUE(closed(box)) << way;
+        EXPECT_EQ(launch.exitCode(0), -1) << way << " ended the program";
+    }
+    exitWith(launch);
+}
+
+TEST_F(AboutBox, AClickOnTheLinkWritesTheShortcutAndStartsTheBrowserOnce) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    clickLink(box);
+    const auto starts = startsOnceThere(1);
+    ASSERT_EQ(starts.size(), 1u) << "the browser was not started once";
+    EXPECT_TRUE(fs::equivalent(fs::path(starts[0]), shortcut())) << starts[0];
+    EXPECT_EQ(readFile(shortcut()), shortcutBytes);
+    EXPECT_EQ(readFile(shortcut()).size(), std::string(SORVANE_HOMEPAGE_URL).size() + 28);
+    EXPECT_TRUE(IsWindow(box)) << "the box closed";
+
+    // A double click is a click and a double click: two shortcuts, two starts.
+    fs::remove(shortcut());
+    fs::remove(recordFile());
+    clickLink(box, "click --repeat 2 --delay 80 1");
+    EXPECT_EQ(startsOnceThere(2).size(), 2u);
+    EXPECT_EQ(readFile(shortcut()), shortcutBytes);
+
+    SendMessageA(box, WM_COMMAND, IDC_ABOUT_OK, 0);
+    EXPECT_TRUE(closed(box));
+    exitWith(launch);
+    EXPECT_EQ(readFile(shortcut()), shortcutBytes) << "the shortcut stays after the end";
+}
+
+TEST_F(AboutBox, ATmpEndingInABackslashStillHoldsTheShortcut) {
+    Launch launch("", folder, tmp / ""); // "...\tmp\", and the path "...\tmp\\~svurlhp.url"
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    clickLink(box);
+    ASSERT_EQ(startsOnceThere(1).size(), 1u);
+    EXPECT_EQ(readFile(shortcut()), shortcutBytes);
+    SendMessageA(box, WM_COMMAND, IDC_ABOUT_OK, 0);
+    exitWith(launch);
+}
+
+TEST_F(AboutBox, AMissingTmpFolderIsToldWithoutOwnerAndTheBoxStays) {
+    Launch launch("", folder, tmp / "missing");
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    clickLink(box);
+    const ShownBox told = findBox("Cannot proceed!");
+    ASSERT_NE(told.window, nullptr) << "no message";
+    EXPECT_EQ(told.text, "Failed to open a temporary file to perform the operation!");
+    EXPECT_EQ(told.owner, nullptr);
+    EXPECT_NE(told.icon, nullptr);
+    SendMessageA(told.window, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(within([&] { return !IsWindow(told.window); }));
+    EXPECT_TRUE(IsWindow(box)) << "the About box closed";
+    EXPECT_TRUE(recordedStarts().empty()) << "the shell was asked all the same";
+    SendMessageA(box, WM_COMMAND, IDC_ABOUT_OK, 0);
+    EXPECT_TRUE(closed(box));
+    exitWith(launch);
+}
+
+TEST_F(AboutBox, ACloseOfTheMainWindowUnderTheBoxEndsTheProgramOnceTheBoxHasGone) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(launch.exitCode(1000), -1) << "the program ended under the box";
+    EXPECT_TRUE(IsWindow(box));
+    PostMessageA(GetDlgItem(box, IDC_ABOUT_OK), BM_CLICK, 0, 0);
+    EXPECT_EQ(launch.exitCode(), 1);
+}
+
+} // namespace
