@@ -7,8 +7,10 @@
 #include "driving.h"
 #include "pointing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -254,6 +256,124 @@ TEST_F(AboutBox, AMissingTmpFolderIsToldWithoutOwnerAndTheBoxStays) {
     EXPECT_TRUE(within([&] { return !IsWindow(told.window); }));
     EXPECT_TRUE(IsWindow(box)) << "the About box closed";
     EXPECT_TRUE(recordedStarts().empty()) << "the shell was asked all the same";
+    SendMessageA(box, WM_COMMAND, IDC_ABOUT_OK, 0);
+    EXPECT_TRUE(closed(box));
+    exitWith(launch);
+}
+
+// The pixels of a window as the screen shows it, from a screenshot.
+struct Shot {
+    int width = 0, height = 0;
+    std::string rgb; // three bytes a pixel, rows top first
+    COLORREF at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return RGB(static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                   static_cast<unsigned char>(rgb[i + 2]));
+    }
+};
+
+// Takes the screenshot of window into png (kept for people to look at) and
+// returns its pixels.
+Shot shoot(HWND window, const std::string& png) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    Shot shot{frame.right - frame.left, frame.bottom - frame.top, {}};
+    const std::string crop = std::to_string(shot.width) + "x" + std::to_string(shot.height) + "+" +
+                             std::to_string(frame.left) + "+" + std::to_string(frame.top);
+    const fs::path raw = fs::temp_directory_path() /
+                         ("sorvane-shot-" + std::to_string(GetCurrentProcessId()) + ".rgb");
+    if (runUnix("import -window root -crop " + crop + " +repage '" + png + "' && convert '" + png +
+                "' -depth 8 'rgb:" + unixPathOf(raw) + "'") != 0)
+        return {};
+    shot.rgb = readFile(raw);
+    fs::remove(raw);
+    if (shot.rgb.size() != static_cast<std::size_t>(shot.width) * shot.height * 3)
+        return {};
+    return shot;
+}
+
+// A control's pixels in a shot of its dialog.
+struct Area {
+    const Shot& shot;
+    RECT rect; // in the shot
+    template <typename Pick> int count(Pick pick) const {
+        int n = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                n += pick(shot.at(x, y)) ? 1 : 0;
+        return n;
+    }
+    int pixels() const { return (rect.right - rect.left) * (rect.bottom - rect.top); }
+};
+
+Area areaOf(const Shot& shot, HWND dialog, int id) {
+    RECT frame, control;
+    GetWindowRect(dialog, &frame);
+    GetWindowRect(GetDlgItem(dialog, id), &control);
+    OffsetRect(&control, -frame.left, -frame.top);
+    return {shot, control};
+}
+
+// The shortest and the longest run of ink in a row of an area, for how wide
+// the strokes of a text are.
+std::pair<int, int> inkRuns(const Area& area, COLORREF background) {
+    int shortest = 1 << 30, longest = 0;
+    for (int y = area.rect.top; y < area.rect.bottom; ++y) {
+        int run = 0;
+        for (int x = area.rect.left; x <= area.rect.right; ++x) {
+            if (x < area.rect.right && area.shot.at(x, y) != background) {
+                ++run;
+            } else if (run > 0) {
+                shortest = std::min(shortest, run);
+                longest = std::max(longest, run);
+                run = 0;
+            }
+        }
+    }
+    return {shortest, longest};
+}
+
+TEST_F(AboutBox, TheLinkIsPureBlueOnButtonFaceAndTheTitleIsBold) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    HWND box = openAbout();
+    ASSERT_NE(box, nullptr);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF blue = RGB(0, 0, 255);
+    Shot shot;
+    // Taken again until the box stands painted, the link blue in it.
+    ASSERT_TRUE(within([&] {
+        shot = shoot(box, unixOutputFolder + "/about-box.png");
+        return shot.width > 0 &&
+               areaOf(shot, box, IDC_ABOUT_LINK).count([&](COLORREF c) { return c == blue; }) > 0;
+    })) << "no blue link on the screen";
+
+    const Area link = areaOf(shot, box, IDC_ABOUT_LINK);
+    EXPECT_EQ(link.count([&](COLORREF c) { return c != blue && c != face; }), 0)
+        << "the link holds other colours than blue on the button face";
+    // The underline: one row of blue as wide as the address.
+    int widest = 0;
+    for (int y = link.rect.top; y < link.rect.bottom; ++y) {
+        const Area row{shot, {link.rect.left, y, link.rect.right, y + 1}};
+        widest = std::max(widest, row.count([&](COLORREF c) { return c == blue; }));
+    }
+    EXPECT_GT(widest, 60) << "no underline";
+
+    for (int id : {IDC_ABOUT_TITLE, IDC_ABOUT_CONTACT, IDC_ABOUT_COPYRIGHT, IDC_ABOUT_VISIT}) {
+        Area text = areaOf(shot, box, id);
+        if (id == IDC_ABOUT_VISIT) // its last units lie under the link
+            text.rect.right = std::min(text.rect.right, link.rect.left);
+        const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+        EXPECT_GT(text.count([&](COLORREF c) { return c == ink; }), 20) << "control " << id;
+        EXPECT_EQ(text.count([&](COLORREF c) { return c != ink && c != face; }), 0)
+            << "control " << id << " is not in the default colours";
+    }
+    // A bold face has no stroke one pixel wide; the normal one of the template has.
+    EXPECT_GE(inkRuns(areaOf(shot, box, IDC_ABOUT_TITLE), face).first, 2) << "the title";
+    Area visit = areaOf(shot, box, IDC_ABOUT_VISIT);
+    visit.rect.right = std::min(visit.rect.right, link.rect.left);
+    EXPECT_EQ(inkRuns(visit, face).first, 1) << "the visit text";
+
     SendMessageA(box, WM_COMMAND, IDC_ABOUT_OK, 0);
     EXPECT_TRUE(closed(box));
     exitWith(launch);
