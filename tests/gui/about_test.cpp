@@ -6,6 +6,7 @@
 #include "about_settings.h"
 #include "driving.h"
 #include "pointing.h"
+#include "recorder_browser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,84 +15,12 @@
 
 namespace {
 
-const char aboutCaption[] = "About Sorvane...";
-const char aboutName[] = "^About Sorvane\\.\\.\\.$"; // for xdotool
-const std::string shortcutBytes =
-    std::string("[InternetShortcut]\r\nURL=") + SORVANE_HOMEPAGE_URL + "\r\n\r\n";
-
-// Where url_recorder.exe writes the paths it is started with.
-fs::path recordFile() {
-    static const fs::path record =
-        fs::temp_directory_path() /
-        ("sorvane-url-record-" + std::to_string(GetCurrentProcessId()) + ".txt");
-    return record;
-}
-
-fs::path besideThisProgram(const char* name) {
-    char own[MAX_PATH];
-    GetModuleFileNameA(nullptr, own, sizeof own);
-    return fs::path(own).parent_path() / name;
-}
-
-// For the whole run, url_recorder.exe opens Internet Shortcut files in the
-// tests' prefix; the command it replaces is put back at the end.
-class RecorderAsBrowser : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, commandKey, 0, nullptr, 0,
-                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS) {
-            key = nullptr;
-            return;
-        }
-        char old[1024];
-        DWORD size = sizeof old;
-        DWORD type = 0;
-        if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
-                ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ)) {
-            hadCommand = true;
-            oldType = type;
-            oldCommand.assign(old, size);
-        }
-        const std::string command = "\"" + besideThisProgram("url_recorder.exe").string() +
-                                    "\" \"" + recordFile().string() + "\" \"%1\"";
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>(command.size() + 1));
-    }
-    void TearDown() override {
-        if (!key)
-            return;
-        if (hadCommand)
-            RegSetValueExA(key, nullptr, 0, oldType,
-                           reinterpret_cast<const BYTE*>(oldCommand.data()),
-                           static_cast<DWORD>(oldCommand.size()));
-        else
-            RegDeleteValueA(key, nullptr);
-        RegCloseKey(key);
-        std::error_code ignored;
-        fs::remove(recordFile(), ignored);
-    }
-
-  private:
-    static constexpr const char* commandKey = "InternetShortcut\\shell\\open\\command";
-    HKEY key = nullptr;
-    bool hadCommand = false;
-    DWORD oldType = REG_SZ;
-    std::string oldCommand;
-};
-
 [[maybe_unused]] ::testing::Environment* const recorder =
     ::testing::AddGlobalTestEnvironment(new RecorderAsBrowser);
 
-// The lines of the record: one path a start of the recorder.
-std::vector<std::string> recordedStarts() {
-    std::vector<std::string> lines;
-    std::istringstream in(readFile(recordFile()));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+const char aboutCaption[] = "About Sorvane...";
+const char aboutName[] = "^About Sorvane\\.\\.\\.$"; // for xdotool
+const std::string shortcutBytes = "[InternetShortcut]\r\nURL=" SORVANE_HOMEPAGE_URL "\r\n\r\n";
 
 class AboutBox : public SorvaneTest {
   protected:
