@@ -34,8 +34,12 @@ void RecorderAsBrowser::SetUp() {
         oldType = type;
         oldCommand.assign(old, size);
     }
-    const std::string command = "\"" + besideThisProgram("url_recorder.exe").string() + "\" \"" +
-                                recordFile().string() + "\" \"%1\"";
+    // Built by appending: GCC 12 warns falsely about "text" + std::string here.
+    std::string command = "\"";
+    command += besideThisProgram("url_recorder.exe").string();
+    command += "\" \"";
+    command += recordFile().string();
+    command += "\" \"%1\"";
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                    static_cast<DWORD>(command.size() + 1));
 }
