@@ -93,22 +93,9 @@ static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& 
     return true;
 }
 
-// The folder of the TAB scratch file: TMP, else the temporary-files folder
-// without its final separator, copied into fallback. Null when there is none.
-static const char* tabFolder(char (&fallback)[pathBufferSize]) {
-    const char* tmp = std::getenv("TMP");
-    if (tmp && *tmp)
-        return tmp;
-    const std::size_t length = tempFolder(fallback, tempPathRoom);
-    if (length == 0 || length >= tempPathRoom)
-        return nullptr;
-    fallback[length - 1] = '\0';
-    return fallback;
-}
-
 static void writeTabScratchFile(int16_t count, const CgiVar* list) {
-    char fallback[pathBufferSize];
-    const char* folder = tabFolder(fallback);
+    char fallback[scratchFolderRoom];
+    const char* folder = scratchFolder(fallback);
     if (!folder) {
         reportError(cannotProceedCaption, cannotOpenText);
         return;

@@ -1,5 +1,7 @@
 #include "temp_folder.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 
 // Only the kernel's file calls are needed here, nothing of the window system.
@@ -37,3 +39,16 @@ std::size_t tempFolder(char* buffer, std::size_t room) {
 }
 
 #endif
+
+const char* scratchFolder(char (&fallback)[scratchFolderRoom]) {
+    const char* tmp = std::getenv("TMP");
+    if (tmp && *tmp)
+        return tmp;
+    // As much room as the listing scratch file's folder is given.
+    const std::size_t room = scratchFolderRoom - 5;
+    const std::size_t length = tempFolder(fallback, room);
+    if (length == 0 || length >= room)
+        return nullptr;
+    fallback[length - 1] = '\0';
+    return fallback;
+}

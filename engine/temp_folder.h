@@ -11,3 +11,11 @@ extern const char pathSeparator;
 // bytes with its terminator. Returns its length without the terminator, which is
 // room or more when it did not fit; 0 when there is none.
 std::size_t tempFolder(char* buffer, std::size_t room);
+
+// Room for the fallback folder of scratchFolder: the platform's path limit.
+constexpr std::size_t scratchFolderRoom = 260;
+
+// The folder for the scratch files that outlive a command (the TAB record, the
+// homepage shortcut): TMP as it is set, else the temporary-files folder without
+// its final separator, copied into fallback. Null when there is neither.
+const char* scratchFolder(char (&fallback)[scratchFolderRoom]);

@@ -1,0 +1,36 @@
+#include "pointing.h"
+
+#include "driving.h"
+
+::testing::AssertionResult xdotoolOn(const std::string& name, const std::string& words) {
+    const int status = runUnix("w=$(xdotool search --name '" + name +
+                               "' | head -1) && [ -n \"$w\" ] && xdotool windowfocus --sync $w && "
+                               "xdotool " +
+                               words);
+    if (status != 0)
+        return ::testing::AssertionFailure()
+               << "xdotool " << words << " on '" << name << "' ended with " << status;
+    return ::testing::AssertionSuccess();
+}
+
+POINT centreOf(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+}
+
+POINT closeBoxOf(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    for (LONG y = frame.top; y < frame.top + 40; ++y)
+        for (LONG x = frame.right - 1; x > frame.right - 80; --x)
+            // A point inside the box, not on its edge.
+            if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE &&
+                SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x - 3, y + 3)) == HTCLOSE)
+                return {x - 3, y + 3};
+    return {-1, -1};
+}
+
+std::string clickAt(POINT at, const std::string& click) {
+    return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + click;
+}

@@ -1,0 +1,22 @@
+// Real clicks and keys on a window named by its caption, through the X server,
+// and the points of a window to click.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Gives the X input focus to the first window whose name matches the
+// extended regular expression name, then runs xdotool with the words.
+::testing::AssertionResult xdotoolOn(const std::string& name, const std::string& words);
+
+// The centre of a window on the screen.
+POINT centreOf(HWND window);
+
+// A screen point inside the close box of a window's caption, or -1, -1.
+POINT closeBoxOf(HWND window);
+
+// "mousemove X Y click 1" and the like, for xdotoolOn.
+std::string clickAt(POINT at, const std::string& click = "click 1");
