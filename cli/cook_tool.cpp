@@ -15,8 +15,13 @@
 #include <exception>
 #include <sys/stat.h>
 
-#ifndef _WIN32
-#include <sys/mman.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX // std::min, not the macro
+#endif
+#include <io.h>
+#include <windows.h>
+#else
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,57 +43,49 @@ static std::FILE* errors = stderr;
 // A failure is told once, even when several threads meet it.
 static std::atomic<bool> errorTold;
 
-// The whole input, zero-terminated, in memory that the engine may change: a
-// block of the engine's, or a private mapping of the file.
+// The whole input, zero-terminated, in a block of the engine's.
 struct InputText {
     InputText() = default;
     InputText(const InputText&) = delete;
     InputText& operator=(const InputText&) = delete;
-    ~InputText() { release(); }
-
-    void release() {
-#ifndef _WIN32
-        if (mappedSize) {
-            munmap(text, mappedSize);
-            mappedSize = 0;
-            text = nullptr;
-        }
-#endif
-        engineFree(text);
-        text = nullptr;
-    }
+    ~InputText() { engineFree(text); }
 
     char* text = nullptr;
-    std::size_t mappedSize = 0;
 };
 
-#ifndef _WIN32
-// Maps a regular file whole, with at least one zero byte after it. Reading a
-// file of megabytes into fresh memory costs more than the rest of a cook;
-// mapped, its pages come straight from the page cache and only those that
-// change are copied. False when the file cannot be mapped: it is read instead.
-static bool mapFile(std::FILE* file, InputText& input) {
+// What tells that a regular file changed: its size and the time it was last
+// written, in the finest unit that the platform keeps.
+struct FileStamp {
+    bool regular = false;
+    long long size = 0;
+    long long written = 0;
+};
+
+static FileStamp stampOf(std::FILE* file) {
+    FileStamp stamp;
     struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
-        return false;
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t total = (size / page + 1) * page;
-    void* area = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        return false;
-    // Mapped for reading first: populating writable private pages would copy them all.
-    if (mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fileno(file), 0) ==
-            MAP_FAILED ||
-        mprotect(area, size, PROT_READ | PROT_WRITE) != 0) {
-        munmap(area, total);
-        return false;
-    }
-    input.text = static_cast<char*>(area);
-    input.mappedSize = total;
-    return true;
-}
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+        return stamp;
+    stamp.regular = true;
+    stamp.size = static_cast<long long>(status.st_size);
+#ifdef _WIN32
+    // The C library keeps whole seconds only; the file system, 100 ns.
+    FILETIME written;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    stamp.written =
+        GetFileTime(handle, nullptr, nullptr, &written)
+            ? static_cast<long long>(written.dwHighDateTime) << 32 | written.dwLowDateTime
+            : static_cast<long long>(status.st_mtime);
+#else
+    stamp.written =
+        static_cast<long long>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 #endif
+    return stamp;
+}
+
+static bool sameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.regular == b.regular && a.size == b.size && a.written == b.written;
+}
 
 // The engine's messages become one line each on standard error.
 void reportError(const char* caption, const char* text) {
@@ -131,21 +128,63 @@ static bool parseOptions(int argc, char** argv, Options& options, bool& help, bo
     return true;
 }
 
-// Reads all of in into a new block (engineAlloc), terminated. Returns false,
-// having said why, on a read error or when memory runs out.
-static bool readInput(std::FILE* in, const char* name, char** text) {
-    // A regular file tells its size, so one block of the right size will do;
-    // a pipe does not, and the block grows as it fills.
-    std::size_t capacity = 64 * 1024;
-    struct stat status;
-    if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode)) {
-        const long start = std::ftell(in);
-        if (start >= 0 && status.st_size >= start)
-            capacity = static_cast<std::size_t>(status.st_size - start) + 1;
+#ifndef _WIN32
+// A text at least this long is read by several threads, each over a share of
+// its bytes, and decoded and written by several, each over a stretch of whole
+// pieces into memory of its own; the stretches then go to the output in order.
+// Below it, starting threads costs more than it saves.
+static const std::size_t parallelFrom = 1024 * 1024;
+
+static unsigned threadsToUse() {
+    return std::min(std::thread::hardware_concurrency(), 8u);
+}
+
+// Reads size bytes of file from offset into bytes, each of threads over an
+// equal share of them: fresh memory costs a fault per page as it is first
+// written, which for a text of megabytes costs as much as cooking it, and
+// threads take those faults side by side. Returns 0 when all were read,
+// otherwise the error number of a failed read, or -1 when the file ended first.
+static int readShares(int file, char* bytes, std::size_t size, off_t offset, unsigned threads) {
+    std::vector<int> results(threads, 0);
+    const auto readShare = [&](unsigned i) {
+        std::size_t at = size / threads * i;
+        const std::size_t end = i + 1 == threads ? size : size / threads * (i + 1);
+        while (at < end) {
+            const ssize_t got = pread(file, bytes + at, end - at, offset + static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                results[i] = got < 0 ? errno : -1;
+                return;
+            }
+            at += static_cast<std::size_t>(got);
+        }
+    };
+    std::vector<std::thread> readers;
+    try {
+        readers.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i)
+            readers.emplace_back(readShare, i);
+    } catch (const std::exception&) {
+        // No more threads to be had: the shares left over are read on this one.
     }
-    errno = 0;
-    char* block = static_cast<char*>(engineAlloc(capacity));
-    std::size_t length = 0;
+    readShare(0);
+    for (unsigned i = static_cast<unsigned>(readers.size()) + 1; i < threads; ++i)
+        readShare(i);
+    for (std::thread& reader : readers)
+        reader.join();
+    for (int result : results) {
+        if (result)
+            return result;
+    }
+    return 0;
+}
+#endif
+
+// Reads the rest of in into block, growing it as it fills; returns the block,
+// null when memory ran out, and sets length to the bytes read.
+static char* readStream(std::FILE* in, char* block, std::size_t capacity, std::size_t& length) {
+    length = 0;
     while (block) {
         length += std::fread(block + length, 1, capacity - 1 - length, in);
         if (length < capacity - 1)
@@ -158,20 +197,62 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
             larger > capacity ? static_cast<char*>(engineRealloc(block, larger)) : nullptr;
         if (!grown) {
             engineFree(block);
-            block = nullptr;
-            break;
+            return nullptr;
         }
         block = grown;
         capacity = larger;
         block[length++] = static_cast<char>(next);
     }
+    return block;
+}
+
+// Reads all of in into a new block (engineAlloc), terminated. Returns false,
+// having said why, on a read error, when memory runs out, and when in is a
+// regular file that changed while it was read (truncated, rewritten, grown):
+// what was read is then no one version of it. The file is read rather than
+// mapped: a mapping would let another program's change reach the text while
+// it is cooked, and the engine counts a text before it decodes it.
+static bool readInput(std::FILE* in, const char* name, char** text) {
+    // A regular file tells its size, so one block of the right size will do;
+    // a pipe does not, and the block grows as it fills.
+    std::size_t capacity = 64 * 1024;
+    const FileStamp before = stampOf(in);
+    const long start = before.regular ? std::ftell(in) : -1;
+    if (start >= 0 && before.size >= start)
+        capacity = static_cast<std::size_t>(before.size - start) + 1;
+    errno = 0;
+    char* block = static_cast<char*>(engineAlloc(capacity));
+    std::size_t length = 0;
+    int failure = 0; // an error number, or -1: the file ended before its size
+#ifndef _WIN32
+    // Shared among threads, a file of known size is read to that size; should
+    // it grow meanwhile, its stamp tells.
+    const unsigned threads = threadsToUse();
+    if (block && start >= 0 && capacity - 1 >= parallelFrom && threads > 1) {
+        failure = readShares(fileno(in), block, capacity - 1, start, threads);
+        length = capacity - 1;
+        // Past what was read, as a stream read would leave it, for whoever
+        // shares standard input.
+        std::fseek(in, start + static_cast<long>(length), SEEK_SET);
+    } else
+#endif
+    {
+        block = readStream(in, block, capacity, length);
+        if (std::ferror(in))
+            failure = errno ? errno : EIO;
+    }
     if (!block) {
         std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
         return false;
     }
-    if (std::ferror(in)) {
-        std::fprintf(errors, "sorvane-cook: %s: %s\n", name,
-                     errno ? std::strerror(errno) : "read error");
+    const FileStamp after = before.regular ? stampOf(in) : before;
+    if (failure > 0) {
+        std::fprintf(errors, "sorvane-cook: %s: %s\n", name, std::strerror(failure));
+    } else if (failure < 0 || !sameStamp(after, before)) {
+        std::fprintf(errors, "sorvane-cook: %s: the file changed while it was read\n", name);
+        failure = -1;
+    }
+    if (failure) {
         engineFree(block);
         return false;
     }
@@ -181,11 +262,6 @@ static bool readInput(std::FILE* in, const char* name, char** text) {
 }
 
 #ifndef _WIN32
-// A text at least this long is decoded and written by several threads, each
-// over a stretch of whole pieces into memory of its own; the stretches then go
-// to the output in order. Below it, starting threads costs more than it saves.
-static const std::size_t parallelFrom = 1024 * 1024;
-
 struct Stretch {
     const char* text;
     std::size_t length;
@@ -325,12 +401,7 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         }
     }
     InputText input;
-    bool read = false;
-#ifndef _WIN32
-    read = source != in && mapFile(source, input);
-#endif
-    if (!read)
-        read = readInput(source, name, &input.text);
+    const bool read = readInput(source, name, &input.text);
     if (source != in)
         std::fclose(source);
     if (!read)
@@ -353,7 +424,7 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         if (!options.tab)
             writeListingHeader(writer, static_cast<int>(counted.pieces));
 #ifndef _WIN32
-        const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
+        const unsigned threads = threadsToUse();
         if (length >= parallelFrom && threads > 1) {
             decoded = cookInParallel(input.text, length, counted, options, writer, threads);
         } else

@@ -38,6 +38,12 @@ cat half1.txt half2.txt >long.txt
 passed=0
 failed=0
 
+# Microseconds since the epoch.
+now() {
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((10#$t))
+}
+
 # check NAME STATUS OUT ERR INPUT [ARG...]
 #   STATUS  the exit status expected
 #   OUT     standard output exactly, as printf %b reads it; @FILE: that file's
@@ -122,6 +128,57 @@ check "a text shared among threads" 0 @long.out '' /dev/null long.txt
 { cat half1.tab; printf '\t'; cat half2.tab; } >long.tab
 check "a text shared among threads, --tab" 0 @long.tab '' /dev/null --tab long.txt
 check "a text shared among threads, on standard input" 0 @long.out '' long.txt
+
+# A file that another program truncates (log rotation) or rewrites in place
+# while the tool cooks it. The timing varies, so this is a run of tries with
+# the change falling ever later, more of them early on, while the file is read.
+# Wherever it falls, the tool either cooks the file or says that it changed,
+# having written nothing; never a signal. A truncation shows in the file's size,
+# so a cook of it is of one whole version, the old or the empty one. A rewrite
+# of the same size shows only in the time the file was written, which may not
+# tell a write of the same moment: a mix of the versions is counted, not failed.
+piece="v=$(printf 'word+%.0s' {1..200})end"
+yes "$piece" | head -n 16000 | paste -sd'&' | tr -d '\n' >old.txt
+yes "w=$piece+$piece" | head -n 8000 | paste -sd'&' | head -c "$(stat -c %s old.txt)" >new.txt
+start=$(now)
+"${run[@]}" old.txt >old.out
+cook_us=$(($(now) - start))
+"${run[@]}" new.txt >new.out
+tries=10 cooked=0 mixed=0 changed=0 why=""
+for ((try = 1; try <= tries; ++try)); do
+    cp old.txt cut.txt
+    "${run[@]}" cut.txt >cut.out 2>cut.raw &
+    delay=$((cook_us * try * try / (tries * tries)))
+    sleep "$((delay / 1000000)).$(printf '%06d' $((delay % 1000000)))"
+    if ((try % 2)); then
+        : >cut.txt
+        other=/dev/null
+    else
+        cat new.txt 1<>cut.txt
+        other=new.out
+    fi
+    wait $!
+    status=$?
+    tr -d '\r' <cut.raw >cut.err
+    if [ "$status" = 0 ] && [ ! -s cut.err ] && { cmp -s cut.out old.out || cmp -s cut.out "$other"; }; then
+        cooked=$((cooked + 1))
+    elif [ "$status" = 0 ] && [ ! -s cut.err ] && [ "$other" = new.out ]; then
+        mixed=$((mixed + 1))
+    elif [ "$status" = 1 ] && [ ! -s cut.out ] &&
+        [ "$(cat cut.err)" = "sorvane-cook: cut.txt: the file changed while it was read" ]; then
+        changed=$((changed + 1))
+    else
+        ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
+        why+=" try $try after $((delay / 1000)) ms: exit status $status, $(wc -c <cut.out) bytes out, $(head -c 200 cut.err);"
+    fi
+done
+if [ -z "$why" ]; then
+    passed=$((passed + 1))
+    echo "ok      a file changed while it is cooked ($cooked cooked whole, $mixed mixed, $changed said it changed)"
+else
+    failed=$((failed + 1))
+    echo "FAILED  a file changed while it is cooked:$why"
+fi
 
 # With no thread to be had, the whole text is cooked on one. A process limit
 # binds only a user other than root, so this runs where root can become one.
