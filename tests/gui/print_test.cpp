@@ -1,0 +1,209 @@
+// Print, as a user meets it: the real Print dialog answered, "Sorvane
+// Printing" on the screen, and the paper of a PostScript printer that prints
+// to a file read back word by word.
+#include "../../resources/resource.h"
+#include "driving.h"
+#include "paper.h"
+
+#include <winspool.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char paperPrinter[] = "Sorvane Paper";
+const char nowherePrinter[] = "Sorvane Nowhere"; // its port is in a missing folder
+
+std::string paperUnixPath() {
+    return unixOutputFolder + "/paper.ps";
+}
+std::string paperPath() {
+    std::string path = "Z:" + paperUnixPath();
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// The printers, made once for the whole run in this test's Wine prefix, by
+// the setup program that the test's environment names.
+class Printers : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const char* setup = std::getenv("SORVANE_ADD_PRINTERS");
+        ASSERT_NE(setup, nullptr) << "SORVANE_ADD_PRINTERS names no setup program";
+        std::string line = "\"" + std::string(setup) + "\" 600 \"" + paperPrinter + "=" +
+                           paperUnixPath() + "\" \"" + nowherePrinter + "=" + unixOutputFolder +
+                           "/no-such-folder/paper.ps\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process))
+            << line;
+        WaitForSingleObject(process.hProcess, 60000);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        ASSERT_EQ(code, 0u) << "the printers could not be made: " << line;
+    }
+};
+[[maybe_unused]] const auto* printers = ::testing::AddGlobalTestEnvironment(new Printers);
+
+// A listing of count variables, as a cook writes it, and its source.
+struct Listing {
+    std::string source, result;
+    std::vector<std::string> lines;
+};
+Listing listingOf(int count) {
+    Listing listing;
+    for (int i = 1; i <= count; ++i) {
+        char name[16], value[40];
+        std::snprintf(name, sizeof name, "v%05d", i);
+        std::snprintf(value, sizeof value, "value+number+%d%%3B+ok", i);
+        listing.source += std::string(i > 1 ? "&" : "") + name + "=" + value;
+        listing.lines.push_back(std::string(name) + ":  value number " + std::to_string(i) +
+                                "; ok");
+        listing.result += listing.lines.back() + "\r\n";
+    }
+    return listing;
+}
+
+class Printing : public SorvaneTest {
+  protected:
+    void SetUp() override {
+        SorvaneTest::SetUp();
+        ASSERT_TRUE(SetDefaultPrinterA(paperPrinter));
+        geometry = geometryOf(paperPrinter);
+        ASSERT_GT(geometry.lineHeight, 0) << "the test printer can't be measured";
+        DeleteFileA(paperPath().c_str());
+    }
+    void TearDown() override {
+        SetDefaultPrinterA(paperPrinter);
+        SorvaneTest::TearDown();
+    }
+
+    // Print pressed as a click does it; the Print dialog that it opens.
+    HWND pressPrint() {
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_PRINT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control(IDC_PRINT)));
+        const ShownBox dialog = findBox("Print");
+        EXPECT_NE(dialog.window, nullptr) << "no Print dialog";
+        return dialog.window;
+    }
+    // OK or Cancel in the Print dialog.
+    static void answer(HWND dialog, int button) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    }
+    static HWND printingWindow() { return FindWindowA("#32770", "Sorvane Printing"); }
+    // The print is over: "Sorvane Printing" gone and the window enabled again.
+    bool printEnded(int milliseconds = 60000) const {
+        return within([&] { return !printingWindow() && IsWindowEnabled(window); }, milliseconds);
+    }
+    // Prints what the result box holds, answering OK.
+    void printWithOk() {
+        HWND dialog = pressPrint();
+        ASSERT_NE(dialog, nullptr);
+        answer(dialog, IDOK);
+        ASSERT_TRUE(printEnded()) << "the print did not end";
+    }
+    std::vector<PrintedPage> paper() {
+        std::vector<PrintedPage> pages;
+        EXPECT_TRUE(fs::exists(paperPath())) << "nothing was printed";
+        EXPECT_TRUE(readPaper(paperUnixPath(), geometry, pages)) << "no readable PostScript";
+        return pages;
+    }
+    // The line number, from 0, at which a printed line stands on its page:
+    // line n of a page is drawn at (n + 3) line heights.
+    int rowOf(const PrintedLine& line) const {
+        return static_cast<int>(std::lround(double(line.top) / geometry.lineHeight)) - 3;
+    }
+    // Where a line's first word stands when it begins with spaces spaces.
+    int leftOf(int spaces) const { return (5 + spaces) * geometry.characterWidth; }
+
+    PrinterGeometry geometry;
+};
+
+// A box's text without its leading spaces, which the paper shows as a place.
+std::pair<int, std::string> indented(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return {static_cast<int>(first), line.substr(first)};
+}
+
+TEST_F(Printing, ACookedListingPrintsEveryLinePageAfterPage) {
+    const int perPage = geometry.linesPerPage() - 6;
+    ASSERT_GT(perPage, 10) << "lines per page";
+    // Two full pages and part of a third, the long lines wrapped by the cook.
+    const Listing listing = listingOf(perPage * 2 + 7);
+    Launch launch("", folder, tmp);
+    start(launch);
+    paste(IDC_SOURCE, listing.source);
+    click(IDC_COOK);
+    ASSERT_EQ(text(IDC_RESULT), listing.result);
+    printWithOk();
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 3u) << "the final line break adds no page";
+    std::size_t next = 0;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        EXPECT_EQ(pages[page].size(), page < 2 ? std::size_t(perPage) : 7u) << "page " << page + 1;
+        for (std::size_t row = 0; row < pages[page].size(); ++row, ++next) {
+            const PrintedLine& line = pages[page][row];
+            ASSERT_LT(next, listing.lines.size());
+            EXPECT_EQ(line.text, listing.lines[next]) << "page " << page + 1 << ", line " << row;
+            EXPECT_EQ(rowOf(line), int(row)) << "page " << page + 1 << ": " << line.text;
+            EXPECT_NEAR(line.left, leftOf(0), geometry.characterWidth / 2) << line.text;
+        }
+    }
+    EXPECT_EQ(next, listing.lines.size());
+    // The first line of a page three line heights down, near enough for a
+    // font's ascent to differ between the printer and the reader.
+    EXPECT_NEAR(pages[1][0].top, 3 * geometry.lineHeight, geometry.lineHeight / 3);
+    exitWith(launch);
+}
+
+TEST_F(Printing, TypedTextKeepsItsLineBreaksAndLongLinesWhole) {
+    const std::string hundred(100, 'h'),
+        threeHundred = std::string(150, 'k') + std::string(150, 'm');
+    const std::string typed = "first\r\n\r\nsecond\r\r\n\nthird\nstill third\r\n" + hundred +
+                              "\r\n" + threeHundred + "\r\n    indented\r\nlast, no break";
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, typed);
+    ASSERT_EQ(text(IDC_RESULT), typed);
+    printWithOk();
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 1u);
+    // A line goes on at the same margin while it is wider than the page.
+    const int perLine = (geometry.width - leftOf(0)) / geometry.characterWidth;
+    std::vector<std::string> wanted = {"first", "", "second", "third"};
+    auto pieces = [&](const std::string& line) {
+        for (std::size_t at = 0; at < line.size(); at += perLine)
+            wanted.push_back(line.substr(at, perLine));
+    };
+    pieces(hundred);
+    pieces(threeHundred);
+    wanted.push_back("    indented");
+    wanted.push_back("last, no break");
+    std::vector<std::string> rows(wanted.size());
+    for (const PrintedLine& line : pages[0]) {
+        const int row = rowOf(line);
+        ASSERT_GE(row, 0) << line.text;
+        ASSERT_LT(row, int(rows.size())) << line.text;
+        const auto [spaces, content] = indented(wanted[row].empty() ? " " : wanted[row]);
+        EXPECT_NEAR(line.left, leftOf(spaces), geometry.characterWidth / 2) << line.text;
+        EXPECT_LE(line.right, geometry.width) << "beyond the right edge: " << line.text;
+        rows[row] = std::string(spaces, ' ') + line.text;
+    }
+    // The lone LF is a character of its line, not a break: both words on one line.
+    EXPECT_EQ(rows[3].rfind("third", 0), 0u) << rows[3];
+    EXPECT_NE(rows[3].find("still third"), std::string::npos) << rows[3];
+    rows[3] = "third";
+    EXPECT_EQ(rows, wanted);
+    exitWith(launch);
+}
+
+} // namespace
