@@ -100,9 +100,20 @@ class Printing : public SorvaneTest {
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
     }
     static HWND printingWindow() { return FindWindowA("#32770", "Sorvane Printing"); }
-    // The print is over: "Sorvane Printing" gone and the window enabled again.
+    // The print is over: the Print dialog gone, "Sorvane Printing" too, and
+    // the window enabled again. Between the Print dialog and "Sorvane
+    // Printing" the window thread handles no message; it does again while
+    // the print runs, with "Sorvane Printing" up, or once the print is over.
     bool printEnded(int milliseconds = 60000) const {
-        return within([&] { return !printingWindow() && IsWindowEnabled(window); }, milliseconds);
+        return within(
+            [&] {
+                DWORD_PTR ignored = 0;
+                return !FindWindowA("#32770", "Print") &&
+                       SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds,
+                                           &ignored) &&
+                       !printingWindow() && IsWindowEnabled(window);
+            },
+            milliseconds);
     }
     // Prints what the result box holds, answering OK.
     void printWithOk() {
@@ -124,6 +135,48 @@ class Printing : public SorvaneTest {
     }
     // Where a line's first word stands when it begins with spaces spaces.
     int leftOf(int spaces) const { return (5 + spaces) * geometry.characterWidth; }
+
+    // Every page full but the last, each line of the listing in its place.
+    void expectListing(const std::vector<PrintedPage>& pages, const Listing& listing) {
+        const std::size_t perPage = geometry.linesPerPage() - 6;
+        ASSERT_EQ(pages.size(), (listing.lines.size() + perPage - 1) / perPage);
+        std::size_t next = 0;
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            const bool last = page + 1 == pages.size();
+            EXPECT_EQ(pages[page].size(), last ? listing.lines.size() - next : perPage)
+                << "page " << page + 1;
+            for (std::size_t row = 0; row < pages[page].size(); ++row, ++next) {
+                const PrintedLine& line = pages[page][row];
+                ASSERT_LT(next, listing.lines.size());
+                ASSERT_EQ(line.text, listing.lines[next])
+                    << "page " << page + 1 << ", line " << row;
+                ASSERT_EQ(rowOf(line), int(row)) << "page " << page + 1 << ": " << line.text;
+                ASSERT_NEAR(line.left, leftOf(0), geometry.characterWidth / 2) << line.text;
+            }
+        }
+        EXPECT_EQ(next, listing.lines.size());
+    }
+
+    // A listing of so many pages in the result box, and its lines.
+    Listing pagesInResultBox(int pages) {
+        const Listing listing = listingOf((geometry.linesPerPage() - 6) * pages);
+        replace(IDC_RESULT, listing.result);
+        EXPECT_EQ(textOf(control(IDC_RESULT)).size(), listing.result.size());
+        return listing;
+    }
+
+    // Presses Print, answers OK and waits for "Sorvane Printing".
+    HWND startPrint() {
+        HWND dialog = pressPrint();
+        if (!dialog)
+            return nullptr;
+        answer(dialog, IDOK);
+        HWND printing = nullptr;
+        EXPECT_TRUE(within([&] {
+            return (printing = printingWindow()) != nullptr && IsWindowVisible(printing);
+        })) << "no Sorvane Printing window";
+        return printing;
+    }
 
     PrinterGeometry geometry;
 };
@@ -147,18 +200,7 @@ TEST_F(Printing, ACookedListingPrintsEveryLinePageAfterPage) {
     printWithOk();
     const auto pages = paper();
     ASSERT_EQ(pages.size(), 3u) << "the final line break adds no page";
-    std::size_t next = 0;
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        EXPECT_EQ(pages[page].size(), page < 2 ? std::size_t(perPage) : 7u) << "page " << page + 1;
-        for (std::size_t row = 0; row < pages[page].size(); ++row, ++next) {
-            const PrintedLine& line = pages[page][row];
-            ASSERT_LT(next, listing.lines.size());
-            EXPECT_EQ(line.text, listing.lines[next]) << "page " << page + 1 << ", line " << row;
-            EXPECT_EQ(rowOf(line), int(row)) << "page " << page + 1 << ": " << line.text;
-            EXPECT_NEAR(line.left, leftOf(0), geometry.characterWidth / 2) << line.text;
-        }
-    }
-    EXPECT_EQ(next, listing.lines.size());
+    expectListing(pages, listing);
     // The first line of a page three line heights down, near enough for a
     // font's ascent to differ between the printer and the reader.
     EXPECT_NEAR(pages[1][0].top, 3 * geometry.lineHeight, geometry.lineHeight / 3);
@@ -203,6 +245,148 @@ TEST_F(Printing, TypedTextKeepsItsLineBreaksAndLongLinesWhole) {
     EXPECT_NE(rows[3].find("still third"), std::string::npos) << rows[3];
     rows[3] = "third";
     EXPECT_EQ(rows, wanted);
+    exitWith(launch);
+}
+
+TEST_F(Printing, SorvanePrintingStandsWhileAPrintRuns) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    const Listing listing = pagesInResultBox(40);
+    HWND printing = startPrint();
+    ASSERT_NE(printing, nullptr);
+    // Disabled right after the window is made: a moment later, at most.
+    EXPECT_TRUE(within([&] { return !IsWindowEnabled(window); }, 1000))
+        << "the main window is enabled during the print";
+    EXPECT_NE(printingWindow(), nullptr) << "the print is over already";
+    EXPECT_EQ(GetWindow(printing, GW_OWNER), window);
+    // The platform adds DS_3DLOOK and WS_CLIPSIBLINGS to the template's style.
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(printing, GWL_STYLE)) &
+                  ~(DS_3DLOOK | WS_CLIPSIBLINGS),
+              0x90C00040u);
+    EXPECT_EQ(textOf(GetDlgItem(printing, IDC_PRINTING_TEXT)), "Now printing the results....");
+    HWND cancel = GetDlgItem(printing, IDC_PRINTING_CANCEL);
+    EXPECT_EQ(textOf(cancel), "Cancel");
+    EXPECT_TRUE(IsWindowEnabled(cancel));
+    ASSERT_TRUE(printEnded());
+    EXPECT_FALSE(IsWindow(printing));
+    expectListing(paper(), listing);
+    exitWith(launch);
+}
+
+TEST_F(Printing, CancelInThePrintDialogPrintsNothingAndSaysNothing) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, "not to be printed\r\n");
+    HWND dialog = pressPrint();
+    ASSERT_NE(dialog, nullptr);
+    answer(dialog, IDCANCEL);
+    ASSERT_TRUE(within([&] { return !IsWindow(dialog); }));
+    // Where a Cancel used to lead: the printing window and a message after it.
+    EXPECT_FALSE(within(
+        [&] { return printingWindow() || FindWindowA("#32770", "Sorvane: StartDoc"); }, 2000));
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_FALSE(fs::exists(paperPath()));
+    exitWith(launch);
+}
+
+TEST_F(Printing, CancelInSorvanePrintingStopsThePrint) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    const int pages = 300;
+    pagesInResultBox(pages);
+    HWND printing = startPrint();
+    ASSERT_NE(printing, nullptr);
+    // A click on Cancel as the user gives it, through the X server.
+    RECT button;
+    GetWindowRect(GetDlgItem(printing, IDC_PRINTING_CANCEL), &button);
+    ASSERT_EQ(runUnix("xdotool mousemove " + std::to_string((button.left + button.right) / 2) +
+                      " " + std::to_string((button.top + button.bottom) / 2) + " click 1"),
+              0);
+    const ShownBox box = findBox("Sorvane: EndPage", 60000);
+    ASSERT_NE(box.window, nullptr) << "no message after the Cancel";
+    EXPECT_EQ(box.text, "An error has occured durning printing.");
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_NE(box.icon, nullptr);
+    EXPECT_TRUE(IsWindow(printing)) << "Sorvane Printing stays until the message is dismissed";
+    dismissBox("Sorvane: EndPage");
+    ASSERT_TRUE(printEnded());
+    if (fs::exists(paperPath())) {
+        std::vector<PrintedPage> printed;
+        ASSERT_TRUE(readPaper(paperUnixPath(), geometry, printed));
+        EXPECT_LT(printed.size(), std::size_t(pages));
+    }
+    exitWith(launch);
+}
+
+TEST_F(Printing, AFileHandedOverDuringAPrintIsCookedAndNotPrinted) {
+    writeFile(folder / "form.txt", "q=x%26y");
+    Launch launch("", folder, tmp);
+    start(launch);
+    const Listing listing = pagesInResultBox(40);
+    ASSERT_NE(startPrint(), nullptr);
+    Launch second("form.txt", folder, tmp);
+    EXPECT_EQ(second.exitCode(60000), 0);
+    EXPECT_EQ(text(IDC_RESULT), "q:  x&y\r\n");
+    ASSERT_TRUE(printEnded());
+    expectListing(paper(), listing);
+    exitWith(launch);
+}
+
+// A close that comes while the Print dialog or the print is up ends the
+// program once the print is over, which it is not cut short by.
+TEST_F(Printing, ACloseDuringPrintingEndsTheProgramAfterwards) {
+    struct Case {
+        const char* what;
+        bool inDialog;
+        int answer;
+    };
+    const Case cases[] = {
+        {"closed during the Print dialog, then OK", true, IDOK},
+        {"closed during the Print dialog, then Cancel", true, IDCANCEL},
+        {"closed during the print", false, IDOK},
+    };
+    for (const Case& closed : cases) {
+        DeleteFileA(paperPath().c_str());
+        Launch launch("", folder, tmp);
+        start(launch);
+        const Listing listing = pagesInResultBox(20);
+        HWND dialog = pressPrint();
+        ASSERT_NE(dialog, nullptr) << closed.what;
+        if (closed.inDialog)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        answer(dialog, closed.answer);
+        if (!closed.inDialog) {
+            ASSERT_TRUE(within([&] { return printingWindow() != nullptr; })) << closed.what;
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        }
+        EXPECT_EQ(launch.exitCode(60000), 1) << closed.what;
+        if (closed.answer == IDOK)
+            expectListing(paper(), listing);
+        else
+            EXPECT_FALSE(fs::exists(paperPath())) << closed.what;
+        EXPECT_TRUE(fs::is_empty(tmp)) << closed.what << ": the scratch file is left";
+    }
+}
+
+// A port that can't be written: Wine's spooler finds out when the document is
+// ended. One message without owner, with the error icon, and "Sorvane
+// Printing" gone after it.
+TEST_F(Printing, APortThatCannotBeWrittenIsTold) {
+    ASSERT_TRUE(SetDefaultPrinterA(nowherePrinter));
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, "to nowhere\r\n");
+    HWND dialog = pressPrint();
+    ASSERT_NE(dialog, nullptr);
+    answer(dialog, IDOK);
+    const ShownBox box = findBox("Sorvane: EndDoc", 20000);
+    ASSERT_NE(box.window, nullptr) << "no message";
+    EXPECT_EQ(box.text, "An error has occured durning printing.");
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_NE(box.icon, nullptr);
+    EXPECT_NE(printingWindow(), nullptr) << "Sorvane Printing stays until the message is dismissed";
+    dismissBox("Sorvane: EndDoc");
+    EXPECT_TRUE(printEnded());
     exitWith(launch);
 }
 
