@@ -8,6 +8,59 @@
 #include <cstring>
 #include <regex>
 
+const char paperPrinter[] = "Sorvane Paper";
+const char nowherePrinter[] = "Sorvane Nowhere";
+
+static std::string setupProgram() {
+    const char* setup = std::getenv("SORVANE_ADD_PRINTERS");
+    return setup ? setup : "";
+}
+
+static std::string paperFolder() {
+    const std::string setup = setupProgram();
+    return setup.substr(0, setup.find_last_of('/'));
+}
+
+std::string paperUnixPath() {
+    return paperFolder() + "/paper.ps";
+}
+
+std::string paperPath() {
+    std::string path = "Z:" + paperUnixPath();
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+void TestPrinters::SetUp() {
+    ASSERT_FALSE(setupProgram().empty()) << "SORVANE_ADD_PRINTERS names no setup program";
+    // Appended piece by piece: a text put in front of a string makes GCC 12
+    // warn of an overlapping copy that does not happen.
+    std::string line;
+    auto quoted = [&](const std::string& word) {
+        line += '"';
+        line += word;
+        line += "\" ";
+    };
+    quoted(setupProgram());
+    line += "600 ";
+    quoted(std::string(paperPrinter) + "=" + paperUnixPath());
+    quoted(std::string(nowherePrinter) + "=" + paperFolder() + "/no-such-folder/paper.ps");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process))
+        << line;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    ASSERT_EQ(code, 0u) << "the printers could not be made: " << line;
+}
+
 PrinterGeometry geometryOf(const char* printer) {
     PrinterGeometry geometry;
     HDC dc = CreateDCA("WINSPOOL", printer, nullptr, nullptr);
@@ -35,16 +88,25 @@ struct Word {
 
 // pdftotext's HTML escapes, and the two characters it reads differently from
 // Wine's PostScript: a soft hyphen for "-" and a Greek question mark for ";".
-std::string plain(std::string text) {
-    const std::pair<const char*, const char*> replaced[] = {
-        {"\xC2\xAD", "-"}, {"\xCD\xBE", ";"}, {"&lt;", "<"},  {"&gt;", ">"},
-        {"&quot;", "\""},  {"&apos;", "'"},   {"&#39;", "'"}, {"&amp;", "&"},
+std::string plain(const std::string& text) {
+    const std::pair<std::string, char> replaced[] = {
+        {"\xC2\xAD", '-'}, {"\xCD\xBE", ';'}, {"&lt;", '<'},   {"&gt;", '>'},
+        {"&quot;", '"'},   {"&apos;", '\''},  {"&#39;", '\''}, {"&amp;", '&'},
     };
-    for (const auto& [from, to] : replaced)
-        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
-             at += std::strlen(to))
-            text.replace(at, std::strlen(from), to);
-    return text;
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        bool found = false;
+        for (const auto& [from, to] : replaced)
+            if (text.compare(at, from.size(), from) == 0) {
+                result += to;
+                at += from.size();
+                found = true;
+                break;
+            }
+        if (!found)
+            result += text[at++];
+    }
+    return result;
 }
 
 } // namespace

@@ -5,8 +5,24 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+// The tests' printers, which print PostScript to files: to paperUnixPath(),
+// and to a file in a missing folder. They are made in the Wine prefix, the
+// first as the default printer, by the setup program that the environment
+// variable SORVANE_ADD_PRINTERS names; its folder takes the paper.
+extern const char paperPrinter[];
+extern const char nowherePrinter[];
+std::string paperUnixPath();
+std::string paperPath(); // the same file, as this program names it
+
+class TestPrinters : public ::testing::Environment {
+  public:
+    void SetUp() override;
+};
 
 // The printer's page as a program measures it in the default font.
 struct PrinterGeometry {

@@ -5,53 +5,13 @@
 #include "driving.h"
 #include "paper.h"
 
-#include <winspool.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const char paperPrinter[] = "Sorvane Paper";
-const char nowherePrinter[] = "Sorvane Nowhere"; // its port is in a missing folder
-
-std::string paperUnixPath() {
-    return unixOutputFolder + "/paper.ps";
-}
-std::string paperPath() {
-    std::string path = "Z:" + paperUnixPath();
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-// The printers, made once for the whole run in this test's Wine prefix, by
-// the setup program that the test's environment names.
-class Printers : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        const char* setup = std::getenv("SORVANE_ADD_PRINTERS");
-        ASSERT_NE(setup, nullptr) << "SORVANE_ADD_PRINTERS names no setup program";
-        std::string line = "\"" + std::string(setup) + "\" 600 \"" + paperPrinter + "=" +
-                           paperUnixPath() + "\" \"" + nowherePrinter + "=" + unixOutputFolder +
-                           "/no-such-folder/paper.ps\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process))
-            << line;
-        WaitForSingleObject(process.hProcess, 60000);
-        DWORD code = 1;
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-        ASSERT_EQ(code, 0u) << "the printers could not be made: " << line;
-    }
-};
-[[maybe_unused]] const auto* printers = ::testing::AddGlobalTestEnvironment(new Printers);
+[[maybe_unused]] const auto* printers = ::testing::AddGlobalTestEnvironment(new TestPrinters);
 
 // A listing of count variables, as a cook writes it, and its source.
 struct Listing {
