@@ -208,14 +208,16 @@ void printResults(HWND window) {
     request.nFromPage = 1;
     request.nToPage = 1;
     request.nCopies = 1;
-    // A Cancel, or the dialog closed, is no failure: nothing more happens.
-    if (!PrintDlgA(&request) && CommDlgExtendedError() == 0)
-        return;
+    const bool chosen = PrintDlgA(&request) != FALSE;
+    const DWORD failure = chosen ? 0 : CommDlgExtendedError();
     // Only the device context is used; the settings are not kept.
     if (request.hDevMode)
         GlobalFree(request.hDevMode);
     if (request.hDevNames)
         GlobalFree(request.hDevNames);
+    // A Cancel, or the dialog closed, is no failure: nothing more happens.
+    if (!chosen && failure == 0)
+        return;
     HDC dc = request.hDC;
 
     printContinue = 1;

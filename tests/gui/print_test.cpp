@@ -32,6 +32,22 @@ Listing listingOf(int count) {
     return listing;
 }
 
+// A line of the box as the paper shows it: its leading spaces as a place, its
+// trailing ones not at all.
+std::pair<int, std::string> indented(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    const std::size_t last = line.find_last_not_of(' ');
+    return {static_cast<int>(first), line.substr(first, last + 1 - first)};
+}
+
+// The lines of a text whose every line ends in CR LF.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
 class Printing : public SorvaneTest {
   protected:
     void SetUp() override {
@@ -108,10 +124,10 @@ class Printing : public SorvaneTest {
             for (std::size_t row = 0; row < pages[page].size(); ++row, ++next) {
                 const PrintedLine& line = pages[page][row];
                 ASSERT_LT(next, listing.lines.size());
-                ASSERT_EQ(line.text, listing.lines[next])
-                    << "page " << page + 1 << ", line " << row;
+                const auto [spaces, content] = indented(listing.lines[next]);
+                ASSERT_EQ(line.text, content) << "page " << page + 1 << ", line " << row;
                 ASSERT_EQ(rowOf(line), int(row)) << "page " << page + 1 << ": " << line.text;
-                ASSERT_NEAR(line.left, leftOf(0), geometry.characterWidth / 2) << line.text;
+                ASSERT_NEAR(line.left, leftOf(spaces), geometry.characterWidth / 2) << line.text;
             }
         }
         EXPECT_EQ(next, listing.lines.size());
@@ -141,22 +157,31 @@ class Printing : public SorvaneTest {
     PrinterGeometry geometry;
 };
 
-// A box's text without its leading spaces, which the paper shows as a place.
-std::pair<int, std::string> indented(const std::string& line) {
-    const std::size_t first = line.find_first_not_of(' ');
-    return {static_cast<int>(first), line.substr(first)};
-}
-
 TEST_F(Printing, ACookedListingPrintsEveryLinePageAfterPage) {
     const int perPage = geometry.linesPerPage() - 6;
     ASSERT_GT(perPage, 10) << "lines per page";
-    // Two full pages and part of a third, the long lines wrapped by the cook.
-    const Listing listing = listingOf(perPage * 2 + 7);
+    // A form as a browser sends it, its long value wrapped by the cook onto
+    // indented lines, and numbered fields after it: two full pages and part
+    // of a third.
+    const std::string form =
+        "name=Ada+Lovelace&email=ada%40example.org&subject=Bug%3A+the+%22Send%22+button&"
+        "message=Pressing+Send+on+the+contact+form+shows+a+spinner%2C+then+the+page+reloads+"
+        "and+the+text+is+gone.+It+happens+in+every+browser+I+tried%2C+with+and+without+"
+        "extensions.&priority=2&agree=on&";
     Launch launch("", folder, tmp);
     start(launch);
-    paste(IDC_SOURCE, listing.source);
+    paste(IDC_SOURCE, form);
     click(IDC_COOK);
-    ASSERT_EQ(text(IDC_RESULT), listing.result);
+    const int formLines = static_cast<int>(linesOf(text(IDC_RESULT)).size());
+    ASSERT_GT(formLines, 6) << "the message is not wrapped";
+    const Listing numbered = listingOf(perPage * 2 + 7 - formLines);
+    replace(IDC_SOURCE, form + numbered.source);
+    click(IDC_COOK);
+    Listing listing;
+    listing.lines = linesOf(text(IDC_RESULT));
+    ASSERT_EQ(listing.lines.size(), std::size_t(perPage * 2 + 7));
+    EXPECT_EQ(listing.lines[2], "subject:  Bug: the \"Send\" button");
+    EXPECT_EQ(listing.lines[4].rfind("    ", 0), 0u) << "a continuation line: " << listing.lines[4];
     printWithOk();
     const auto pages = paper();
     ASSERT_EQ(pages.size(), 3u) << "the final line break adds no page";
@@ -164,6 +189,13 @@ TEST_F(Printing, ACookedListingPrintsEveryLinePageAfterPage) {
     // The first line of a page three line heights down, near enough for a
     // font's ascent to differ between the printer and the reader.
     EXPECT_NEAR(pages[1][0].top, 3 * geometry.lineHeight, geometry.lineHeight / 3);
+    // The first page as a picture, for people to look at.
+    const std::string picture = unixOutputFolder + "/printed-page.png";
+    EXPECT_EQ(runUnix("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r100 -dFirstPage=1 "
+                      "-dLastPage=1 -sOutputFile='" +
+                      picture + "' '" + paperUnixPath() + "'"),
+              0)
+        << "no picture " << picture;
     exitWith(launch);
 }
 
