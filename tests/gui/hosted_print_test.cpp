@@ -54,6 +54,7 @@ class Replaced {
         if (entry)
             *entry = original;
     }
+    void* replaced() const { return original; }
     Replaced(const Replaced&) = delete;
     Replaced& operator=(const Replaced&) = delete;
 
@@ -71,6 +72,33 @@ BOOL WINAPI zeroHeightExtent(HDC, LPCSTR, int length, LPSIZE size) {
     size->cx = 50 * length;
     size->cy = 0;
     return TRUE;
+}
+
+// A page or document call of the platform that fails at its nth call, and is
+// the platform's own at every other call.
+struct FailingCall {
+    const char* name;
+    int nth;
+    void* platform = nullptr;
+    int calls = 0;
+    bool failsNow() { return ++calls == nth; }
+};
+FailingCall* failing; // the one replaced at the moment
+
+int WINAPI startDocFailing(HDC dc, const DOCINFOA* document) {
+    if (failing->failsNow()) {
+        SetLastError(1234);
+        return SP_ERROR;
+    }
+    return reinterpret_cast<decltype(&StartDocA)>(failing->platform)(dc, document);
+}
+// StartPage, EndPage and EndDoc: the same type, the same failure.
+int WINAPI pageFailing(HDC dc) {
+    if (failing->failsNow()) {
+        SetLastError(87);
+        return 0;
+    }
+    return reinterpret_cast<int(WINAPI*)(HDC)>(failing->platform)(dc);
 }
 
 class HostedPrint : public SorvaneTest {
@@ -168,6 +196,69 @@ TEST_F(HostedPrint, AFailedMeasurementEndsThePrint) {
     DeleteFileA(paperPath().c_str());
     EXPECT_TRUE(print().empty());
     EXPECT_TRUE(fs::exists(paperPath()));
+}
+
+// Each page and document call of a two-page print failing in turn: its own
+// message, without owner, and the print over after it.
+TEST_F(HostedPrint, EveryPageOperationCanFail) {
+    struct Case {
+        FailingCall call;
+        void* replacement;
+        const char *caption, *text;
+    };
+    Case cases[] = {
+        {{"StartDocA", 1},
+         reinterpret_cast<void*>(startDocFailing),
+         "Sorvane: StartDoc",
+         "Printing aborted (1234)."},
+        {{"StartPage", 1},
+         reinterpret_cast<void*>(pageFailing),
+         "Sorvane: StartPage",
+         "An error has occured during printing (87)."},
+        {{"EndPage", 1},
+         reinterpret_cast<void*>(pageFailing),
+         "Sorvane: EndPage",
+         "An error has occured durning printing."},
+        {{"StartPage", 2},
+         reinterpret_cast<void*>(pageFailing),
+         "Sorvane: StartPage",
+         "An error has occured durning printing."},
+        {{"EndPage", 2},
+         reinterpret_cast<void*>(pageFailing),
+         "Sorvane: EndPage",
+         "An error has occured durning printing."},
+        {{"EndDoc", 1},
+         reinterpret_cast<void*>(pageFailing),
+         "Sorvane: EndDoc",
+         "An error has occured durning printing."},
+    };
+    const PrinterGeometry geometry = geometryOf(paperPrinter);
+    ASSERT_GT(geometry.lineHeight, 0);
+    std::string twoPages;
+    for (int line = 0; line < geometry.linesPerPage() - 6 + 3; ++line)
+        twoPages += "line " + std::to_string(line) + "\r\n";
+    paste(IDC_RESULT, twoPages);
+    for (Case& each : cases) {
+        const std::string what =
+            std::string(each.call.name) + " call " + std::to_string(each.call.nth);
+        void** entry = importOf("gdi32", each.call.name);
+        ASSERT_NE(entry, nullptr) << what << " is not imported";
+        std::vector<ShownBox> seen;
+        {
+            const Replaced call(entry, each.replacement);
+            each.call.platform = call.replaced();
+            failing = &each.call;
+            seen = print();
+        }
+        ASSERT_EQ(seen.size(), 1u) << what;
+        EXPECT_EQ(seen[0].caption, each.caption) << what;
+        EXPECT_EQ(seen[0].text, each.text) << what;
+        EXPECT_EQ(seen[0].owner, nullptr) << what;
+        EXPECT_NE(seen[0].icon, nullptr) << what;
+        EXPECT_FALSE(FindWindowA("#32770", "Sorvane Printing")) << what;
+        EXPECT_TRUE(IsWindowEnabled(window)) << what;
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << what;
+    }
 }
 
 } // namespace
