@@ -100,7 +100,11 @@ class Printing : public SorvaneTest {
     }
     std::vector<PrintedPage> paper() {
         std::vector<PrintedPage> pages;
-        EXPECT_TRUE(fs::exists(paperPath())) << "nothing was printed";
+        // Complete once the spooler has written its end, which the print waits for.
+        EXPECT_TRUE(within([] {
+            const std::string printed = readFile(paperPath());
+            return printed.size() > 6 && printed.compare(printed.size() - 6, 6, "%%EOF\n") == 0;
+        })) << "nothing, or not all, was printed";
         EXPECT_TRUE(readPaper(paperUnixPath(), geometry, pages)) << "no readable PostScript";
         return pages;
     }
