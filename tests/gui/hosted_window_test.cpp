@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,83 @@ TEST_F(HostedWindow, AListingThatCannotBeReadBackIsTold) {
     EXPECT_EQ(text(IDC_RESULT), "earlier");
     EXPECT_FALSE(enabled(IDC_COOK));
     EXPECT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT));
+}
+
+// The text to print is copied first: without memory for it nothing else
+// happens, not even the Print dialog.
+TEST_F(HostedWindow, NoMemoryForTheTextToPrintIsTold) {
+    paste(IDC_RESULT, "to print\r\n");
+    failAllocation(1);
+    const auto seen = sendAnswering(WM_COMMAND, IDC_PRINT, 0);
+    failAllocation(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Print");
+    EXPECT_EQ(seen[0].text, "Not enough memory for this operation.");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks);
+}
+
+// "AbortDlg" as the resource holds it: a classic template in U.S. English.
+TEST_F(HostedWindow, ThePrintingWindowsTemplateIsAsDesigned) {
+    HRSRC found = FindResourceExA(appInstance, MAKEINTRESOURCEA(5), "AbortDlg",
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(found, nullptr);
+    const auto* words = static_cast<const WORD*>(LockResource(LoadResource(appInstance, found)));
+    ASSERT_NE(words, nullptr);
+    const auto* dialog = reinterpret_cast<const DLGTEMPLATE*>(words);
+    EXPECT_EQ(dialog->style, 0x90C00040u);
+    EXPECT_EQ(dialog->dwExtendedStyle, 0u);
+    EXPECT_EQ(dialog->cdit, 2);
+    EXPECT_EQ(std::vector<int>({dialog->x, dialog->y, dialog->cx, dialog->cy}),
+              std::vector<int>({33, 32, 126, 49}));
+    const WORD* at = words + 9; // past the fixed part
+    auto text = [&] {
+        std::string read;
+        for (; *at; ++at)
+            read += static_cast<char>(*at);
+        ++at;
+        return read;
+    };
+    EXPECT_EQ(at[0], 0) << "a menu";
+    EXPECT_EQ(at[1], 0) << "a window class";
+    at += 2;
+    EXPECT_EQ(text(), "Sorvane Printing");
+    EXPECT_EQ(*at++, 8) << "point size";
+    EXPECT_EQ(text(), "MS Sans Serif");
+    struct Item {
+        DWORD style;
+        std::vector<int> place;
+        WORD id;
+        std::string windowClass, text;
+    };
+    const Item items[] = {
+        {0x50000001, {20, 6, 86, 8}, IDC_PRINTING_TEXT, "STATIC", "Now printing the results...."},
+        {0x50010001, {41, 26, 45, 15}, IDC_PRINTING_CANCEL, "BUTTON", "Cancel"},
+    };
+    for (const Item& wanted : items) {
+        at = reinterpret_cast<const WORD*>((reinterpret_cast<UINT_PTR>(at) + 3) & ~UINT_PTR(3));
+        const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(at);
+        EXPECT_EQ(item->style, wanted.style) << wanted.text;
+        EXPECT_EQ(item->dwExtendedStyle, 0u) << wanted.text;
+        EXPECT_EQ(std::vector<int>({item->x, item->y, item->cx, item->cy}), wanted.place);
+        EXPECT_EQ(item->id, wanted.id) << wanted.text;
+        at += 9;
+        // The class by its atom or by its name.
+        std::string windowClass;
+        if (at[0] == 0xFFFF) {
+            windowClass = at[1] == 0x0080 ? "BUTTON" : at[1] == 0x0082 ? "STATIC" : "?";
+            at += 2;
+        } else {
+            windowClass = text();
+            for (char& c : windowClass)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(windowClass, wanted.windowClass) << wanted.text;
+        EXPECT_EQ(text(), wanted.text);
+        EXPECT_EQ(*at++, 0) << "creation data of " << wanted.text;
+    }
 }
 
 } // namespace
