@@ -325,13 +325,21 @@ std::string saveName(HWND dialog) {
     return textOf(GetDlgItem(dialog, saveNameField));
 }
 
-void chooseSave(HWND dialog, int kind, const std::string& name) {
+void fillSave(HWND dialog, int kind, const std::string& name) {
     HWND list = GetDlgItem(dialog, saveTypeList);
     SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(kind - 1), 0);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(saveTypeList, CBN_SELENDOK),
                  reinterpret_cast<LPARAM>(list));
     SendMessageA(GetDlgItem(dialog, saveNameField), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+void pressSave(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+void chooseSave(HWND dialog, int kind, const std::string& name) {
+    fillSave(dialog, kind, name);
+    pressSave(dialog);
 }

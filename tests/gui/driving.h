@@ -217,5 +217,8 @@ std::vector<std::string> saveTypes(HWND dialog);
 std::string selectedSaveType(HWND dialog);
 std::string saveName(HWND dialog);
 
-// Selects the file type of this 1-based index, types name and presses Save.
+// Selects the file type of this 1-based index and types name.
+void fillSave(HWND dialog, int kind, const std::string& name);
+void pressSave(HWND dialog);
+// Both: fills the dialog in and presses Save.
 void chooseSave(HWND dialog, int kind, const std::string& name);

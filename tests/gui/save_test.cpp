@@ -210,12 +210,7 @@ TEST_F(Saving, CancelAndTheCloseBoxWriteNothingAndEverySaveStartsAfresh) {
         HWND dialog = openSave();
         ASSERT_NE(dialog, nullptr) << how;
         expectFresh(dialog, how);
-        HWND list = GetDlgItem(dialog, saveTypeList);
-        SendMessageA(list, CB_SETCURSEL, 3, 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(saveTypeList, CBN_SELENDOK),
-                     reinterpret_cast<LPARAM>(list));
-        SendMessageA(GetDlgItem(dialog, saveNameField), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(file.string().c_str()));
+        fillSave(dialog, 4, file.string());
         if (closeBox)
             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         else
@@ -392,6 +387,20 @@ TEST_F(Saving, FailuresAreToldAndChangeNothing) {
         EXPECT_TRUE(fs::is_directory(aFolder)) << what;
     }
     EXPECT_EQ(runUnix("test -L '" + fullDisk.path + "'"), 0) << "the link to /dev/full went";
+
+    // A TAB scratch file that has gone since the cook.
+    fs::remove(tmp / scratchBefore[0].first);
+    for (int kind : {3, 4}) {
+        const fs::path file = folder / ("gone" + std::to_string(kind) + ".txt");
+        const ShownBox box = save(kind, file.string());
+        ASSERT_NE(box.window, nullptr) << "kind " << kind << ": no message for a gone record";
+        EXPECT_EQ(box.caption, "Error") << kind;
+        EXPECT_EQ(box.text, "Failed to open the temp file!") << kind;
+        EXPECT_EQ(box.owner, window) << kind;
+        EXPECT_TRUE(box.icon) << kind;
+        EXPECT_FALSE(fs::exists(file)) << "kind " << kind << " made " << file.string();
+        EXPECT_TRUE(state() == before) << "kind " << kind << " changed the window";
+    }
     exitWith(launch);
 }
 
