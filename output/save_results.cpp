@@ -1,3 +1,156 @@
+// The Save command: the result box's text, or the TAB-delimited record of the
+// latest cook, written to a file that the user picks in the Save As dialog,
+// whose file type also says what is saved and how.
+#include "../engine/cook_results.h"
+#include "../engine/files.h"
+#include "../engine/memory.h"
+#include "../resources/resource.h"
+#include "../shell/shell.h"
 #include "output.h"
 
-void saveResults(HWND) {}
+#include <cerrno>
+#include <commdlg.h>
+#include <cstdio>
+
+namespace {
+
+// The 1-based index of the file type chosen is what is saved, and how.
+enum SaveKind { textNew = 1, textAppend = 2, recordCopy = 3, recordAppend = 4, allFiles = 5 };
+
+const char saveFilter[] = "Text Files\0*.TXT\0"
+                          "Text Files (append)\0*.TXT\0"
+                          "TAB-delimited Text Files\0*.TXT\0"
+                          "TAB-delimited Text Files (append)\0*.TXT\0"
+                          "All Files\0*.*\0";
+
+void showError(HWND window, const char* text) {
+    MessageBoxA(window, text, "Error", MB_ICONERROR | MB_OK);
+}
+
+void showTempFileFailure(HWND window) {
+    showError(window, "Failed to open the temp file!");
+}
+
+// Closes a stream that was only read.
+struct ReadStream {
+    std::FILE* file;
+    ~ReadStream() {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+// The TAB scratch file opened for reading, or null when there is none.
+std::FILE* openTabRecord() {
+    return tabScratchPath ? openFile(tabScratchPath, "rb") : nullptr;
+}
+
+void copyTabRecord(HWND window, const char* path) {
+    {
+        const ReadStream record{openTabRecord()};
+        if (!record.file) {
+            showTempFileFailure(window);
+            return;
+        }
+    }
+    if (!CopyFileA(tabScratchPath, path, FALSE))
+        showError(window, "Failed to create the destination file!");
+}
+
+void appendTabRecord(HWND window, const char* path) {
+    const ReadStream record{openTabRecord()};
+    if (!record.file) {
+        showTempFileFailure(window);
+        return;
+    }
+    std::FILE* target = openFile(path, "ab");
+    if (!target) {
+        showError(window, "Failed to create the destination file!");
+        return;
+    }
+    // In blocks: the bytes on disk are those of one fgetc and fputc a byte.
+    char block[32 * 1024];
+    bool written = true;
+    std::size_t got;
+    do {
+        got = std::fread(block, 1, sizeof block, record.file);
+        if (std::fwrite(block, 1, got, target) != got)
+            written = false;
+    } while (got == sizeof block && written);
+    const bool readFailed = std::ferror(record.file) != 0;
+    if (!closeWrittenFile(target))
+        written = false;
+    if (readFailed)
+        showTempFileFailure(window);
+    else if (!written)
+        showError(window, "Failed to write the destination file!");
+}
+
+void saveText(HWND window, const char* path, const char* mode) {
+    errno = 0;
+    std::FILE* file = openFile(path, mode);
+    if (!file) {
+        showOpenFailure(window, path, errno);
+        return;
+    }
+    HWND result = GetDlgItem(window, IDC_RESULT);
+    const int length = GetWindowTextLengthA(result);
+    const std::size_t size = static_cast<std::size_t>(length) + 2;
+    char* text = static_cast<char*>(engineAlloc(size));
+    if (!text) {
+        std::fclose(file);
+        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(size));
+        return;
+    }
+    // What arrived, which the length above may exceed but never falls short of.
+    const int got = GetWindowTextA(result, text, static_cast<int>(size));
+    const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    errno = 0;
+    bool written = std::fwrite(text, 1, count, file) == count;
+    int error = errno;
+    engineFree(text);
+    if (!closeWrittenFile(file))
+        written = false;
+    if (!error)
+        error = errno;
+    if (!written)
+        showPathFailure(window, "Can't write the following file:\n%s\nError code: %d",
+                        "Failed to write the file", path, error);
+}
+
+} // namespace
+
+void saveResults(HWND window) {
+    char path[2048];
+    path[0] = '\0';
+    OPENFILENAMEA request{};
+    request.lStructSize = 76; // the size that every version of the dialog knows
+    request.hwndOwner = window;
+    request.lpstrFilter = saveFilter;
+    request.nFilterIndex = textNew;
+    request.lpstrFile = path;
+    request.nMaxFile = sizeof path;
+    request.lpstrTitle = "Save the Results";
+    request.Flags = OFN_LONGNAMES | OFN_HIDEREADONLY;
+    request.lpstrDefExt = "txt";
+    if (!GetSaveFileNameA(&request)) {
+        showCommonDialogFailure(window, CommDlgExtendedError());
+        return;
+    }
+    // Only now, with the dialog gone, is anything read: whatever reached the
+    // window meanwhile, a second launch's file for one, is what gets saved.
+    switch (request.nFilterIndex) {
+    case recordCopy:
+        copyTabRecord(window, path);
+        break;
+    case recordAppend:
+        appendTabRecord(window, path);
+        break;
+    case textAppend:
+        saveText(window, path, "ab");
+        break;
+    default:
+        saveText(window, path, "wb");
+        break;
+    }
+}

@@ -50,13 +50,7 @@ void openWithDialog(HWND window) {
     settings.Flags = OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     settings.lpstrDefExt = "txt";
     if (!GetOpenFileNameA(&settings)) {
-        const DWORD error = CommDlgExtendedError();
-        if (error) { // 0: the user cancelled
-            char text[96];
-            std::snprintf(text, sizeof text, "Error #%d has occured while trying to open a file.",
-                          static_cast<int>(error));
-            MessageBoxA(window, text, "An error has occured", MB_ICONERROR | MB_OK);
-        }
+        showCommonDialogFailure(window, CommDlgExtendedError());
         return;
     }
     loadIntoSource(window, path, false);

@@ -35,3 +35,12 @@ void showOpenFailure(HWND window, const char* path, int error) {
     showPathFailure(window, "Can't open the following file:\n%s\nError code: %d",
                     "Failed to open the file", path, error);
 }
+
+void showCommonDialogFailure(HWND window, unsigned long error) {
+    if (!error)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Error #%d has occured while trying to open a file.",
+                  static_cast<int>(error));
+    MessageBoxA(window, text, "An error has occured", MB_ICONERROR | MB_OK);
+}

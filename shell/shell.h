@@ -43,3 +43,7 @@ void showPathFailure(HWND window, const char* format, const char* caption, const
 // "Can't open the following file:" with the path and errno, as every command
 // that opens a file the user named says it.
 void showOpenFailure(HWND window, const char* path, int error);
+
+// "Error #%d has occured while trying to open a file." for a common dialog
+// that failed with this extended error; nothing for 0, a cancelled dialog.
+void showCommonDialogFailure(HWND window, unsigned long error);

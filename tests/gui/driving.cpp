@@ -293,3 +293,53 @@ void SorvaneTest::exitWith(Launch& launch, long code) {
     SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(launch.exitCode(), code) << "the exit code of sorvane.exe";
 }
+
+// The text of item of the type list, asked for in the W form, which Wine
+// carries across processes whole.
+static std::string saveTypeAt(HWND list, LRESULT item) {
+    const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, item, 0);
+    if (length < 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(static_cast<std::size_t>(length));
+    return std::string(wide.begin(), wide.end()); // the descriptions are ASCII
+}
+
+std::vector<std::string> saveTypes(HWND dialog) {
+    HWND list = GetDlgItem(dialog, saveTypeList);
+    std::vector<std::string> types;
+    const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT item = 0; item < count; ++item)
+        types.push_back(saveTypeAt(list, item));
+    return types;
+}
+
+std::string selectedSaveType(HWND dialog) {
+    HWND list = GetDlgItem(dialog, saveTypeList);
+    const LRESULT item = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    return item < 0 ? std::string() : saveTypeAt(list, item);
+}
+
+std::string saveName(HWND dialog) {
+    return textOf(GetDlgItem(dialog, saveNameField));
+}
+
+void fillSave(HWND dialog, int kind, const std::string& name) {
+    HWND list = GetDlgItem(dialog, saveTypeList);
+    SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(kind - 1), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(saveTypeList, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(list));
+    SendMessageA(GetDlgItem(dialog, saveNameField), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+void pressSave(HWND dialog) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+void chooseSave(HWND dialog, int kind, const std::string& name) {
+    fillSave(dialog, kind, name);
+    pressSave(dialog);
+}

@@ -186,3 +186,39 @@ class SorvaneTest : public ::testing::Test {
     fs::path folder, tmp;
     HWND window = nullptr;
 };
+
+// Wine 8's Save As dialog, as Sorvane's Save opens it, driven with messages.
+// Measured facts:
+// - The file-type list is combo box 0x470 (cmb1). CB_SETCURSEL alone changes
+//   nothing that the dialog returns: the dialog must then be sent
+//   WM_COMMAND(MAKEWPARAM(0x470, CBN_SELENDOK), combo); with only
+//   CBN_SELCHANGE, kinds 3 and 4 came back as kind 1. Its item texts are read
+//   from another process with SendMessageW(CB_GETLBTEXT); the A form gives
+//   only their first character.
+// - The name field is 0x47c (cmb13), a ComboBoxEx32 (there is no edt1,
+//   0x480): WM_SETTEXT and WM_GETTEXT on it. A full path typed there comes
+//   back as typed, also one into a folder that does not exist.
+// - Save is pressed with a posted WM_COMMAND(MAKEWPARAM(IDOK, BN_CLICKED),
+//   button); the button reads "&Save".
+// - The default extension ".txt" is added for the *.TXT and the *.* filters
+//   alike, even when a file of the bare name exists: Z:\dev\full comes back as
+//   Z:\dev\full.txt. A full disk is reached through a symbolic link named
+//   something.txt that points at /dev/full.
+// - A name of more than 260 characters makes the dialog's own code crash the
+//   program (a page fault inside the dialog): long paths are tried with 250.
+// - A message box of the program is a top-level "#32770" of its process: text
+//   in control 0xFFFF, icon in static 0x440, OK button id 1.
+constexpr int saveTypeList = 0x470;  // cmb1
+constexpr int saveNameField = 0x47c; // cmb13
+
+// The descriptions of the dialog's file types, in their order, and the one
+// that stands selected.
+std::vector<std::string> saveTypes(HWND dialog);
+std::string selectedSaveType(HWND dialog);
+std::string saveName(HWND dialog);
+
+// Selects the file type of this 1-based index and types name.
+void fillSave(HWND dialog, int kind, const std::string& name);
+void pressSave(HWND dialog);
+// Both: fills the dialog in and presses Save.
+void chooseSave(HWND dialog, int kind, const std::string& name);

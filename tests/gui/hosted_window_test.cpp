@@ -1,6 +1,7 @@
 // The main window hosted in this test program, on a thread of its own, for
 // what another process cannot reach: a drop handle, the fonts' LOGFONTA, the
 // exact icon of a message box, and allocations and file opens made to fail.
+#include "../../engine/cook_results.h"
 #include "../../engine/files.h"
 #include "../../engine/memory.h"
 #include "../../resources/resource.h"
@@ -489,6 +490,120 @@ TEST_F(HostedWindow, ThePrintingWindowsTemplateIsAsDesigned) {
         EXPECT_EQ(text(), wanted.text);
         EXPECT_EQ(*at++, 0) << "creation data of " << wanted.text;
     }
+}
+
+// Save in the hosted window: its Save As dialog stands on the window's
+// thread, driven as the real program's is; then the message that followed,
+// read and dismissed, if one came.
+class HostedSave : public HostedWindow {
+  protected:
+    std::vector<SeenBox> save(int kind, const std::string& path) {
+        // The dialog leaves the process in the folder of the chosen file,
+        // which TearDown removes; a later test's window hung when the
+        // process stood in a folder that had gone.
+        char directory[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof directory, directory);
+        struct Back {
+            const char* directory;
+            ~Back() { SetCurrentDirectoryA(directory); }
+        } back{directory};
+        PostMessageA(window, WM_COMMAND, IDC_SAVE, 0);
+        HWND dialog = nullptr;
+        if (!within([&] {
+                dialog = FindWindowA("#32770", "Save the Results");
+                return dialog && IsWindowVisible(dialog) && saveTypes(dialog).size() == 5;
+            })) {
+            ADD_FAILURE() << "no dialog \"Save the Results\"";
+            return {};
+        }
+        chooseSave(dialog, kind, path);
+        if (!within([&] { return !IsWindow(dialog); })) {
+            ADD_FAILURE() << "the Save As dialog did not close";
+            return {};
+        }
+        // Handled once the window's thread waits for messages again: back in
+        // the main dialog's loop, or in the loop of Save's message box.
+        SendMessageA(window, WM_NULL, 0, 0);
+        std::vector<SeenBox> seen;
+        HWND box = findThreadWindow(hostThread, [&](HWND candidate) {
+            return candidate != window && classOf(candidate) == "#32770";
+        });
+        if (box) {
+            within([&] { return IsWindowVisible(box) != FALSE; });
+            seen.push_back(read(box));
+            SendMessageA(box, WM_COMMAND, IDOK, 0);
+            within([&] { return !IsWindow(box); });
+        }
+        return seen;
+    }
+};
+
+// The text buffer cannot be had: the message counts the bytes asked for, the
+// file was opened first (so a new text is left empty, an append unchanged),
+// and nothing stays allocated.
+TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
+    const std::string typed = "typed into the result box";
+    paste(IDC_RESULT, typed);
+    const WindowState before = state();
+    struct Case {
+        int kind;
+        const char* name;
+        bool existing;
+        std::string after;
+    };
+    const Case cases[] = {
+        {1, "replaced.txt", true, ""},
+        {2, "appended.txt", true, "earlier"},
+        {5, "new.txt", false, ""},
+    };
+    for (const Case& failing : cases) {
+        const fs::path file = folder / failing.name;
+        if (failing.existing)
+            writeFile(file, "earlier");
+        failAllocation(1);
+        const auto seen = save(failing.kind, file.string());
+        failAllocation(0);
+        ASSERT_EQ(seen.size(), 1u) << failing.name;
+        EXPECT_EQ(seen[0].caption, "Not enough memory!") << failing.name;
+        EXPECT_EQ(seen[0].text, shortfall(typed.size() + 2.0)) << failing.name;
+        EXPECT_EQ(seen[0].owner, window) << failing.name;
+        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
+        EXPECT_TRUE(fs::exists(file)) << failing.name;
+        EXPECT_EQ(readFile(file), failing.after) << failing.name;
+        EXPECT_TRUE(state() == before) << failing.name << " changed the window";
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
+    }
+    // And with memory, the text itself.
+    EXPECT_TRUE(save(1, (folder / "replaced.txt").string()).empty());
+    EXPECT_EQ(readFile(folder / "replaced.txt"), typed);
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks);
+}
+
+// A record that opens but fails to read partway through is not reported as
+// appended: this process's own memory file opens and cannot be read.
+TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
+    paste(IDC_RESULT, "typed");
+    char unreadable[] = "Z:\\proc\\self\\mem";
+    struct Restore {
+        char* path;
+        ~Restore() { tabScratchPath = path; }
+    } restore{tabScratchPath};
+    tabScratchPath = unreadable;
+    std::FILE* opens = std::fopen(unreadable, "rb"); // so the failure is the read's
+    ASSERT_NE(opens, nullptr);
+    char byte;
+    EXPECT_EQ(std::fread(&byte, 1, 1, opens), 0u);
+    EXPECT_TRUE(std::ferror(opens));
+    std::fclose(opens);
+    const fs::path file = folder / "appended.txt";
+    writeFile(file, "earlier");
+    const auto seen = save(4, file.string());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text, "Failed to open the temp file!");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_EQ(readFile(file), "earlier");
 }
 
 } // namespace

@@ -1,0 +1,407 @@
+// Saving the results: the real sorvane.exe and Wine's real Save As dialog.
+// The file type chosen says what is saved and how; the file must hold
+// exactly the bytes of the result box, or of the TAB record of the latest
+// cook, and every failure is one message that changes nothing.
+#include "../../resources/resource.h"
+#include "driving.h"
+
+namespace {
+
+const char cookedForm[] = "a=1&b=hello+world%21";
+const std::string listing = "a:  1\r\nb:  hello world!\r\n";
+const std::string record = "1\thello world!";
+
+const std::vector<std::string> typeNames = {"Text Files", "Text Files (append)",
+                                            "TAB-delimited Text Files",
+                                            "TAB-delimited Text Files (append)", "All Files"};
+
+// Where the bytes of two strings first differ, for a failure's message.
+std::string firstDifference(const std::string& got, const std::string& wanted) {
+    std::size_t at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
+        ++at;
+    if (at == got.size() && at == wanted.size())
+        return "the same";
+    return "byte " + std::to_string(at) + " differs: " + std::to_string(got.size()) +
+           " bytes, wanted " + std::to_string(wanted.size());
+}
+
+// A symbolic link made on the Unix side, removed there again: the test
+// folder's removal from the Windows side hangs on a link to /dev/full.
+struct UnixLink {
+    UnixLink(const std::string& target, const std::string& link) : path(link) {
+        made = runUnix("ln -s '" + target + "' '" + link + "'") == 0;
+    }
+    ~UnixLink() { runUnix("rm -f '" + path + "'"); }
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+    std::string path;
+    bool made = false;
+};
+
+class Saving : public SorvaneTest {
+  protected:
+    // Clicks Save, posted since the dialog is modal, and waits for the dialog.
+    HWND openSave() {
+        PostMessageA(control(IDC_SAVE), BM_CLICK, 0, 0);
+        const ShownBox dialog = findBox("Save the Results");
+        EXPECT_NE(dialog.window, nullptr) << "no dialog \"Save the Results\"";
+        if (dialog.window) {
+            EXPECT_EQ(dialog.owner, window) << "the main window owns the Save As dialog";
+            // The dialog fills its controls once it stands.
+            within([&] { return saveTypes(dialog.window).size() == typeNames.size(); });
+        }
+        return dialog.window;
+    }
+
+    // Once the dialog has gone: the message box that Save then shows, read and
+    // dismissed, or none (window null) when the command ended without one.
+    ShownBox afterDialog(HWND dialog) {
+        if (!within([&] { return !IsWindow(dialog); })) {
+            ADD_FAILURE() << "the Save As dialog did not close";
+            return {};
+        }
+        // Handled once the window's thread waits for messages again: in the
+        // main dialog's loop, or in the loop of a box that stands by then.
+        DWORD_PTR ignored;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
+        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        HWND box = findThreadWindow(thread, [&](HWND candidate) {
+            return candidate != window && classOf(candidate) == "#32770";
+        });
+        if (!box)
+            return {};
+        within([&] { return IsWindowVisible(box) != FALSE; });
+        const ShownBox shown = readBox(box);
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+        within([&] { return !IsWindow(box); });
+        activateAfterBox();
+        return shown;
+    }
+
+    // A whole Save: the type of this index, the name, Save, and what followed.
+    ShownBox save(int kind, const std::string& name) {
+        HWND dialog = openSave();
+        if (!dialog)
+            return {};
+        chooseSave(dialog, kind, name);
+        return afterDialog(dialog);
+    }
+
+    // Saves and expects no message.
+    void saveQuietly(int kind, const fs::path& file) {
+        const ShownBox box = save(kind, file.string());
+        EXPECT_EQ(box.window, nullptr) << "kind " << kind << " to " << file.string()
+                                       << ": a message \"" << box.caption << "\": " << box.text;
+    }
+
+    void expectFile(const fs::path& file, const std::string& wanted, const std::string& what) {
+        ASSERT_TRUE(fs::exists(file)) << what << ": no file " << file.string();
+        const std::string got = readFile(file);
+        EXPECT_EQ(got, wanted) << what << ": " << file.string() << ": "
+                               << firstDifference(got, wanted);
+    }
+
+    void cook(const std::string& form) {
+        replace(IDC_SOURCE, form);
+        click(IDC_COOK);
+    }
+
+    // The TAB scratch files and their bytes, to show that a Save left them.
+    std::vector<std::pair<std::string, std::string>> scratch() const {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& name : scratchFiles(tmp))
+            files.emplace_back(name, readFile(tmp / name));
+        return files;
+    }
+};
+
+TEST_F(Saving, EachKindOntoANewFileAndOntoAnExistingOne) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    ASSERT_EQ(text(IDC_RESULT), listing);
+    const std::string existing = "kept\r\nbefore";
+    struct Case {
+        int kind;
+        std::string onNew, onExisting;
+    };
+    const Case cases[] = {
+        {1, listing, listing}, {2, listing, existing + listing},
+        {3, record, record},   {4, record, existing + record},
+        {5, listing, listing},
+    };
+    for (const Case& saving : cases) {
+        const std::string what = "kind " + std::to_string(saving.kind);
+        const fs::path fresh = folder / ("new" + std::to_string(saving.kind) + ".txt");
+        const fs::path old = folder / ("old" + std::to_string(saving.kind) + ".txt");
+        writeFile(old, existing);
+        saveQuietly(saving.kind, fresh);
+        expectFile(fresh, saving.onNew, what + " onto a new file");
+        saveQuietly(saving.kind, old);
+        expectFile(old, saving.onExisting, what + " onto an existing file");
+    }
+    // Appending again puts the same bytes once more right after the last; a
+    // record has no line end, so the second continues the first one's line.
+    saveQuietly(2, folder / "old2.txt");
+    expectFile(folder / "old2.txt", existing + listing + listing, "kind 2 twice");
+    saveQuietly(4, folder / "new4.txt");
+    expectFile(folder / "new4.txt", record + record, "kind 4 twice");
+    EXPECT_EQ(text(IDC_RESULT), listing);
+    exitWith(launch);
+}
+
+TEST_F(Saving, EditedTextIsSavedAsTextButTheRecordStaysTheCooks) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    // Line ends as typed, a lone LF among them, and a byte above 127.
+    const std::string edited = "edited\r\nby hand\nna\xefve";
+    replace(IDC_RESULT, edited);
+    ASSERT_EQ(text(IDC_RESULT), edited);
+    for (int kind = 1; kind <= 5; ++kind) {
+        const fs::path file = folder / ("edited" + std::to_string(kind) + ".txt");
+        saveQuietly(kind, file);
+        expectFile(file, kind == 3 || kind == 4 ? record : edited,
+                   "kind " + std::to_string(kind) + " after an edit");
+    }
+    exitWith(launch);
+}
+
+TEST_F(Saving, TextTypedBeforeAnyCookIsSavedButThereIsNoRecord) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    paste(IDC_RESULT, "typed by hand");
+    ASSERT_TRUE(enabled(IDC_SAVE));
+    for (int kind : {1, 2, 5}) {
+        const fs::path file = folder / ("typed" + std::to_string(kind) + ".txt");
+        saveQuietly(kind, file);
+        expectFile(file, "typed by hand", "kind " + std::to_string(kind) + " before a cook");
+    }
+    const WindowState before = state();
+    for (int kind : {3, 4}) {
+        const fs::path file = folder / ("record" + std::to_string(kind) + ".txt");
+        const ShownBox box = save(kind, file.string());
+        ASSERT_NE(box.window, nullptr) << "kind " << kind << " before a cook: no message";
+        EXPECT_EQ(box.caption, "Error") << kind;
+        EXPECT_EQ(box.text, "Failed to open the temp file!") << kind;
+        EXPECT_EQ(box.owner, window) << kind;
+        EXPECT_TRUE(box.icon) << kind << ": the error icon";
+        EXPECT_FALSE(fs::exists(file)) << "kind " << kind << " made " << file.string();
+        EXPECT_TRUE(state() == before) << "kind " << kind << " changed the window";
+    }
+    exitWith(launch);
+}
+
+TEST_F(Saving, CancelAndTheCloseBoxWriteNothingAndEverySaveStartsAfresh) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    const WindowState before = state();
+    const fs::path file = folder / "not-written.txt";
+    auto expectFresh = [&](HWND dialog, const char* when) {
+        EXPECT_EQ(saveTypes(dialog), typeNames) << when;
+        EXPECT_EQ(selectedSaveType(dialog), "Text Files") << when;
+        EXPECT_EQ(saveName(dialog), "") << when;
+    };
+    // Cancel, and the close box, with a type and a name already chosen.
+    for (const bool closeBox : {false, true}) {
+        const char* how = closeBox ? "the close box" : "Cancel";
+        HWND dialog = openSave();
+        ASSERT_NE(dialog, nullptr) << how;
+        expectFresh(dialog, how);
+        fillSave(dialog, 4, file.string());
+        if (closeBox)
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        const ShownBox box = afterDialog(dialog);
+        EXPECT_EQ(box.window, nullptr) << how << ": a message \"" << box.caption << "\"";
+        EXPECT_FALSE(fs::exists(file)) << how << " wrote a file";
+        EXPECT_TRUE(state() == before) << how << " changed the window";
+    }
+    // A Save of kind 4 is not remembered either.
+    saveQuietly(4, folder / "record.txt");
+    expectFile(folder / "record.txt", record, "kind 4");
+    HWND dialog = openSave();
+    ASSERT_NE(dialog, nullptr);
+    expectFresh(dialog, "after a Save of kind 4");
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(afterDialog(dialog).window, nullptr);
+    exitWith(launch);
+}
+
+TEST_F(Saving, ANameWithoutAnExtensionGetsTxt) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    struct Case {
+        int kind;
+        const char *typed, *saved;
+    };
+    const Case cases[] = {
+        {1, "plain", "plain.txt"},   {5, "all", "all.txt"},         {3, "tabbed", "tabbed.txt"},
+        {1, "data.csv", "data.csv"}, {5, "notes.log", "notes.log"},
+    };
+    for (const Case& naming : cases) {
+        saveQuietly(naming.kind, folder / naming.typed);
+        expectFile(folder / naming.saved, naming.kind == 3 ? record : listing, naming.typed);
+        if (std::string(naming.typed) != naming.saved) {
+            EXPECT_FALSE(fs::exists(folder / naming.typed)) << naming.typed << " as typed";
+        }
+    }
+    exitWith(launch);
+}
+
+// What a second launch hands over while the dialog stands is loaded and cooked
+// at once, and it is that result which the Save then writes.
+TEST_F(Saving, AFileHandedOverDuringTheDialogIsWhatGetsSaved) {
+    Launch first("", folder, tmp);
+    start(first);
+    cook("old=1");
+    struct Case {
+        int kind;
+        const char *form, *saved;
+    };
+    const Case cases[] = {
+        {1, "new=2&more=3", "new:  2\r\nmore:  3\r\n"},
+        {3, "next=4&last=5", "4\t5"},
+        {4, "four=6", "6"},
+    };
+    for (const Case& handing : cases) {
+        writeFile(folder / "form.txt", handing.form);
+        HWND dialog = openSave();
+        ASSERT_NE(dialog, nullptr) << handing.form;
+        Launch second("form.txt", folder, tmp);
+        EXPECT_EQ(second.exitCode(), 0) << handing.form;
+        EXPECT_EQ(text(IDC_SOURCE), handing.form) << "not loaded during the dialog";
+        const fs::path file = folder / ("handed" + std::to_string(handing.kind) + ".txt");
+        chooseSave(dialog, handing.kind, file.string());
+        const ShownBox box = afterDialog(dialog);
+        EXPECT_EQ(box.window, nullptr) << handing.form << ": \"" << box.caption << "\"";
+        expectFile(file, handing.saved, handing.form);
+    }
+    exitWith(first);
+}
+
+// A close that comes while Save's dialog or message box stands ends the
+// program once that has gone.
+TEST_F(Saving, ACloseDuringTheDialogOrAMessageEndsTheProgramAfterwards) {
+    {
+        Launch launch("", folder, tmp);
+        start(launch);
+        cook(cookedForm);
+        ASSERT_EQ(scratchFiles(tmp).size(), 1u);
+        HWND dialog = openSave();
+        ASSERT_NE(dialog, nullptr);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(launch.exitCode(500), -1) << "ended with the Save As dialog up";
+        EXPECT_TRUE(IsWindow(dialog));
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(launch.exitCode(), 1) << "after the dialog was cancelled";
+        EXPECT_TRUE(scratchFiles(tmp).empty()) << "the TAB scratch file stayed";
+    }
+    {
+        Launch launch("", folder, tmp);
+        start(launch);
+        paste(IDC_RESULT, "typed");
+        HWND dialog = openSave();
+        ASSERT_NE(dialog, nullptr);
+        chooseSave(dialog, 4, (folder / "record.txt").string());
+        const ShownBox box = findBox("Error");
+        ASSERT_NE(box.window, nullptr) << "no message \"Error\"";
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(launch.exitCode(500), -1) << "ended with the message up";
+        SendMessageA(box.window, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(launch.exitCode(), 1) << "after the message was dismissed";
+    }
+}
+
+// Every failure is one message owned by the main window with the error icon;
+// the window and the TAB scratch file stay as they were.
+TEST_F(Saving, FailuresAreToldAndChangeNothing) {
+    const fs::path missing = folder / "missing";
+    const fs::path inMissing = missing / "out.txt";
+    // 250 characters in all: more than a message of 256 bytes can hold with
+    // its words, less than the dialog's limit.
+    fs::path longName = missing / "long";
+    longName += std::string(250 - longName.string().size() - 4, 'n');
+    longName += ".txt";
+    ASSERT_EQ(longName.string().size(), 250u);
+    const fs::path aFolder = folder / "folder.txt";
+    fs::create_directories(aFolder);
+    const fs::path full = folder / "full.txt";
+    const UnixLink fullDisk("/dev/full", unixPathOf(full));
+    ASSERT_TRUE(fullDisk.made) << "no link to /dev/full";
+
+    const std::string cantOpen = "Can't open the following file:\n";
+    const std::string cantWrite = "Can't write the following file:\n";
+    struct Case {
+        int kind;
+        fs::path target;
+        std::string caption, text;
+    };
+    const Case cases[] = {
+        {1, inMissing, "Failed to open the file",
+         cantOpen + inMissing.string() + "\nError code: 2"},
+        {2, inMissing, "Failed to open the file",
+         cantOpen + inMissing.string() + "\nError code: 2"},
+        {5, inMissing, "Failed to open the file",
+         cantOpen + inMissing.string() + "\nError code: 2"},
+        {3, inMissing, "Error", "Failed to create the destination file!"},
+        {4, inMissing, "Error", "Failed to create the destination file!"},
+        {1, longName, "Failed to open the file", cantOpen + longName.string() + "\nError code: 2"},
+        {1, aFolder, "Failed to open the file", cantOpen + aFolder.string() + "\nError code: 13"},
+        {3, aFolder, "Error", "Failed to create the destination file!"},
+        {4, aFolder, "Error", "Failed to create the destination file!"},
+        {1, full, "Failed to write the file", cantWrite + full.string() + "\nError code: 28"},
+        {2, full, "Failed to write the file", cantWrite + full.string() + "\nError code: 28"},
+        {5, full, "Failed to write the file", cantWrite + full.string() + "\nError code: 28"},
+        {3, full, "Error", "Failed to create the destination file!"},
+        {4, full, "Error", "Failed to write the destination file!"},
+    };
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    const WindowState before = state();
+    const auto scratchBefore = scratch();
+    ASSERT_EQ(scratchBefore.size(), 1u);
+    for (const Case& failing : cases) {
+        const std::string what =
+            "kind " + std::to_string(failing.kind) + " to " + failing.target.string();
+        // A folder's name typed whole makes the dialog open that folder; the
+        // bare name, completed with ".txt" afterwards, reaches it as a target.
+        std::string typed = failing.target.string();
+        if (failing.target == aFolder)
+            typed.resize(typed.size() - 4);
+        const ShownBox box = save(failing.kind, typed);
+        ASSERT_NE(box.window, nullptr) << what << ": no message";
+        EXPECT_EQ(box.caption, failing.caption) << what;
+        EXPECT_EQ(box.text, failing.text) << what;
+        EXPECT_EQ(box.owner, window) << what;
+        EXPECT_TRUE(box.icon) << what << ": the error icon";
+        EXPECT_TRUE(state() == before) << what << " changed the window";
+        EXPECT_TRUE(scratch() == scratchBefore) << what << " changed the TAB scratch file";
+        EXPECT_FALSE(fs::exists(missing)) << what << " made the missing folder";
+        EXPECT_TRUE(fs::is_directory(aFolder)) << what;
+    }
+    EXPECT_EQ(runUnix("test -L '" + fullDisk.path + "'"), 0) << "the link to /dev/full went";
+
+    // A TAB scratch file that has gone since the cook.
+    fs::remove(tmp / scratchBefore[0].first);
+    for (int kind : {3, 4}) {
+        const fs::path file = folder / ("gone" + std::to_string(kind) + ".txt");
+        const ShownBox box = save(kind, file.string());
+        ASSERT_NE(box.window, nullptr) << "kind " << kind << ": no message for a gone record";
+        EXPECT_EQ(box.caption, "Error") << kind;
+        EXPECT_EQ(box.text, "Failed to open the temp file!") << kind;
+        EXPECT_EQ(box.owner, window) << kind;
+        EXPECT_TRUE(box.icon) << kind;
+        EXPECT_FALSE(fs::exists(file)) << "kind " << kind << " made " << file.string();
+        EXPECT_TRUE(state() == before) << "kind " << kind << " changed the window";
+    }
+    exitWith(launch);
+}
+
+} // namespace
