@@ -129,7 +129,8 @@ int fitting(HDC dc, const char* line, int length, int room, int average) {
             return 0;
         if (fit < measured || measured == length)
             return fit > 0 ? fit : 1;
-        guess = length; // all of them fitted: measure the rest as well
+        // All of them fitted: measure twice as many, so the cost stays linear.
+        guess = guess < length / 2 ? guess * 2 : length;
     }
 }
 

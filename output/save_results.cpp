@@ -57,17 +57,18 @@ void copyTabRecord(HWND window, const char* path) {
         showError(window, "Failed to create the destination file!");
 }
 
-void appendTabRecord(HWND window, const char* path) {
+enum class Appended { done, noRecord, noTarget, readFailed, writeFailed };
+
+// The record's bytes after the chosen file's last byte. The scratch file is
+// closed before anything is told: a cook that runs while a message box is up
+// (a second launch's file) must be able to remove it.
+Appended appendRecordBytes(const char* path) {
     const ReadStream record{openTabRecord()};
-    if (!record.file) {
-        showTempFileFailure(window);
-        return;
-    }
+    if (!record.file)
+        return Appended::noRecord;
     std::FILE* target = openFile(path, "ab");
-    if (!target) {
-        showError(window, "Failed to create the destination file!");
-        return;
-    }
+    if (!target)
+        return Appended::noTarget;
     // In blocks: the bytes on disk are those of one fgetc and fputc a byte.
     char block[32 * 1024];
     bool written = true;
@@ -80,10 +81,24 @@ void appendTabRecord(HWND window, const char* path) {
     const bool readFailed = std::ferror(record.file) != 0;
     if (!closeWrittenFile(target))
         written = false;
-    if (readFailed)
+    return readFailed ? Appended::readFailed : written ? Appended::done : Appended::writeFailed;
+}
+
+void appendTabRecord(HWND window, const char* path) {
+    switch (appendRecordBytes(path)) {
+    case Appended::done:
+        break;
+    case Appended::noRecord:
+    case Appended::readFailed:
         showTempFileFailure(window);
-    else if (!written)
+        break;
+    case Appended::noTarget:
+        showError(window, "Failed to create the destination file!");
+        break;
+    case Appended::writeFailed:
         showError(window, "Failed to write the destination file!");
+        break;
+    }
 }
 
 void saveText(HWND window, const char* path, const char* mode) {

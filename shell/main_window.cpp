@@ -39,6 +39,10 @@ static void initialise(HWND window) {
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
+    // Without a limit an edit box takes at most 30,000 characters of input, so
+    // a paste would be cut short; 0 asks for the largest the platform allows.
+    SendDlgItemMessageA(window, IDC_SOURCE, EM_SETLIMITTEXT, 0, 0);
+    SendDlgItemMessageA(window, IDC_RESULT, EM_SETLIMITTEXT, 0, 0);
     HWND source = GetDlgItem(window, IDC_SOURCE);
     HDC dc = GetDC(source);
     if (!dc)
@@ -52,10 +56,6 @@ static void initialise(HWND window) {
     setFont(window, IDC_VERSION, versionFont);
     setFont(window, IDC_SOURCE, boxFont);
     setFont(window, IDC_RESULT, boxFont);
-    // Without a limit an edit box takes at most 30,000 characters of input, so
-    // a paste would be cut short; 0 asks for the largest the platform allows.
-    SendDlgItemMessageA(window, IDC_SOURCE, EM_SETLIMITTEXT, 0, 0);
-    SendDlgItemMessageA(window, IDC_RESULT, EM_SETLIMITTEXT, 0, 0);
     enable(window, IDC_COOK, false);
     enable(window, IDC_SAVE, false);
     enable(window, IDC_PRINT, false);

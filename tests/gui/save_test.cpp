@@ -5,6 +5,8 @@
 #include "../../resources/resource.h"
 #include "driving.h"
 
+#include <ctime>
+
 namespace {
 
 const char cookedForm[] = "a=1&b=hello+world%21";
@@ -283,6 +285,35 @@ TEST_F(Saving, AFileHandedOverDuringTheDialogIsWhatGetsSaved) {
         expectFile(file, handing.saved, handing.form);
     }
     exitWith(first);
+}
+
+// The record is not held open while Save tells a failure: a cook that runs
+// meanwhile (a second launch's file) replaces it, and only its own stays.
+TEST_F(Saving, ACookDuringAnAppendsMessageLeavesOneRecord) {
+    Launch first("", folder, tmp);
+    start(first);
+    cook("old=1");
+    const auto before = scratchFiles(tmp);
+    ASSERT_EQ(before.size(), 1u);
+    HWND dialog = openSave();
+    ASSERT_NE(dialog, nullptr);
+    chooseSave(dialog, 4, (folder / "missing" / "record.txt").string());
+    const ShownBox box = findBox("Error");
+    ASSERT_NE(box.window, nullptr) << "no message \"Error\"";
+    EXPECT_EQ(box.text, "Failed to create the destination file!");
+    writeFile(folder / "form.txt", "new=2");
+    // Cooks in the same second share a name; the next second's takes another.
+    const std::time_t cooked = std::time(nullptr);
+    ASSERT_TRUE(within([&] { return std::time(nullptr) > cooked; }, 3000));
+    Launch second("form.txt", folder, tmp);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(text(IDC_RESULT), "new:  2\r\n");
+    SendMessageA(box.window, WM_COMMAND, IDOK, 0);
+    const auto after = scratchFiles(tmp);
+    ASSERT_EQ(after.size(), 1u) << "the earlier record stayed behind";
+    EXPECT_EQ(readFile(tmp / after[0]), "2") << "the record is not the new cook's";
+    exitWith(first);
+    EXPECT_TRUE(scratchFiles(tmp).empty());
 }
 
 // A close that comes while Save's dialog or message box stands ends the
