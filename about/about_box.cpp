@@ -119,6 +119,11 @@ void openHomepage(HWND window) {
         return;
     }
     std::fprintf(shortcut, "[InternetShortcut]\nURL=%s\n\n", homepageUrl);
-    std::fclose(shortcut);
+    // A shortcut cut short by a full disk would open nothing, or the wrong page.
+    if (!closeWrittenFile(shortcut)) {
+        reportError("Cannot proceed!",
+                    "Failed to write a temporary file to perform the operation!");
+        return;
+    }
     ShellExecuteA(window, "open", shortcutName, nullptr, folder, SW_SHOW);
 }

@@ -240,6 +240,26 @@ TEST_F(HostedAbout, NoMemoryForThePathIsToldWithoutOwnerAndTheBoxStays) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks);
 }
 
+// A shortcut that does not reach the disk whole is told, and the browser is
+// not asked to open it.
+TEST_F(HostedAbout, AShortcutThatCannotBeWrittenIsTold) {
+    // The shortcut's name stands for the full device; the link is made and
+    // removed on the Unix side, where it is a link and not the device.
+    const std::string link = unixPathOf(tmp / "~svurlhp.url");
+    ASSERT_EQ(runUnix("ln -s /dev/full '" + link + "'"), 0);
+    open();
+    const ShownBox told = clickAnswering();
+    EXPECT_EQ(runUnix("rm -f '" + link + "'"), 0);
+    ASSERT_NE(told.window, nullptr) << "no message";
+    EXPECT_EQ(told.caption, "Cannot proceed!");
+    EXPECT_EQ(told.text, "Failed to write a temporary file to perform the operation!");
+    EXPECT_EQ(told.owner, nullptr);
+    EXPECT_NE(told.icon, nullptr);
+    EXPECT_TRUE(IsWindow(box)) << "the About box closed";
+    EXPECT_TRUE(recordedStarts().empty()) << "the browser was asked all the same";
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks);
+}
+
 // Without TMP the shortcut goes where the TAB scratch file goes: the
 // temporary-files folder; a folder too long for a path is told. A long TMP is
 // taken whole.
