@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <thread>
 
-HINSTANCE appInstance; // start-up's, which this program stands in for
-
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const recorder =
@@ -289,10 +287,3 @@ TEST_F(HostedAbout, TheShortcutsFolderWithoutTmpOrWithALongOne) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    settleWineDisplay();
-    appInstance = GetModuleHandleA(nullptr);
-    return RUN_ALL_TESTS();
-}
