@@ -20,12 +20,6 @@ namespace {
 
 const std::string shortcutBytes = "[InternetShortcut]\r\nURL=" SORVANE_HOMEPAGE_URL "\r\n\r\n";
 
-LOGFONTA logfontOf(HFONT font) {
-    LOGFONTA described{};
-    EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
-    return described;
-}
-
 // Sets an environment variable for getenv and for the kernel alike; null
 // removes it.
 void setVariable(const char* name, const char* value) {
@@ -116,9 +110,7 @@ class HostedAbout : public SorvaneTest {
 
 TEST_F(HostedAbout, TheTitleIsBoldTheLinkUnderlinedAndTheRestInTheTemplateFont) {
     open();
-    HDC screen = GetDC(nullptr);
-    const LONG height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const LONG height = screenFontHeight(8);
     struct Expected {
         const char* what;
         int id;

@@ -153,14 +153,7 @@ TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
     auto fontOf = [&](int id) {
         return reinterpret_cast<HFONT>(SendMessageA(control(id), WM_GETFONT, 0, 0));
     };
-    auto logfontOf = [](HFONT font) {
-        LOGFONTA described{};
-        EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
-        return described;
-    };
-    HDC screen = GetDC(nullptr);
-    const LONG boxHeight = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const LONG boxHeight = screenFontHeight(8);
     struct Expected {
         const char* what;
         int id;
