@@ -4,33 +4,21 @@
 // also tells, on standard error, how long the start with the file took.
 //   cook_click SORVANE.EXE ROUNDS FORM...
 #include "../../resources/resource.h"
-#include "../../tests/gui/driving.h"
+#include "gui_bench.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // One round: a fresh window that loads the form from its command line and
 // cooks it; then a key typed in the result box, which enables Cook again, and
 // the timed click. Negative when the window or the listing did not come.
 double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* listingSize) {
     const double loadStart = secondsNow();
-    std::string argument = "\"";
-    argument += form.string();
-    argument += '"';
-    Launch launch(argument, folder, folder);
-    HWND window = nullptr;
-    if (!launch.started || !within([&] { return (window = shownMainWindow()) != nullptr; }, 600000))
+    Launch launch(quoted(form), folder, folder);
+    HWND window = shownWindowOf(launch, 600000);
+    if (!window)
         return -1;
     std::fprintf(stderr, "  start, load and first cook: %.0f ms\n",
                  (secondsNow() - loadStart) * 1000);
@@ -52,22 +40,18 @@ double timeOneCook(const fs::path& form, const fs::path& folder, std::size_t* li
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: cook_click SORVANE.EXE ROUNDS FORM...\n");
+    const std::optional<int> rounds =
+        startBench(argc, argv, "cook_click SORVANE.EXE ROUNDS FORM...");
+    if (!rounds)
         return 2;
-    }
-    programPath = argv[1];
-    const int rounds = std::atoi(argv[2]);
-    settleWineDisplay();
-    const fs::path folder = fs::temp_directory_path() / "sorvane-cook-click";
-    fs::create_directories(folder);
+    const BenchFolder folder("sorvane-cook-click");
     int status = 0;
     for (int i = 3; i < argc; ++i) {
         const std::uintmax_t formSize = fs::file_size(argv[i]);
         std::vector<double> times;
         std::size_t listingSize = 0;
-        for (int round = 0; round < rounds; ++round) {
-            const double seconds = timeOneCook(argv[i], folder, &listingSize);
+        for (int round = 0; round < *rounds; ++round) {
+            const double seconds = timeOneCook(argv[i], folder.path, &listingSize);
             if (seconds < 0) {
                 std::fprintf(stderr, "%s: no listing came\n", argv[i]);
                 status = 1;
@@ -77,14 +61,11 @@ int main(int argc, char** argv) {
         }
         if (times.empty())
             continue;
-        std::sort(times.begin(), times.end());
+        const Spread spread = spreadOf(times);
         std::printf("%s: %zu bytes, listing %zu bytes: click to listing median %.0f ms "
                     "(min %.0f, max %.0f, %zu rounds)\n",
-                    argv[i], static_cast<std::size_t>(formSize), listingSize,
-                    times[times.size() / 2] * 1000, times.front() * 1000, times.back() * 1000,
-                    times.size());
+                    argv[i], static_cast<std::size_t>(formSize), listingSize, spread.median,
+                    spread.least, spread.most, times.size());
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     return status;
 }

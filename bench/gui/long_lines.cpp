@@ -7,7 +7,7 @@
 // field, as bench/gui-cook feeds it, for comparison.
 //   long_lines SORVANE.EXE ROUNDS KB...
 #include "../../resources/resource.h"
-#include "../../tests/gui/driving.h"
+#include "gui_bench.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A form text of about size bytes as a browser sends it: no space in it, so
 // the box can break the line only where it runs out of room. With broken set,
@@ -55,61 +48,42 @@ Timing timeBox(HWND box, const std::string& text) {
     return timing;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: long_lines SORVANE.EXE ROUNDS KB...\n");
+    const std::optional<int> given = startBench(argc, argv, "long_lines SORVANE.EXE ROUNDS KB...");
+    if (!given)
         return 2;
+    const int rounds = std::max(1, *given);
+    const BenchFolder folder("sorvane-long-lines");
+    Launch launch("", folder.path, folder.path);
+    HWND window = shownWindowOf(launch, 60000);
+    if (!window) {
+        std::fprintf(stderr, "no main window came\n");
+        return 1;
     }
-    programPath = argv[1];
-    const int rounds = std::max(1, std::atoi(argv[2]));
-    settleWineDisplay();
-    const fs::path folder = fs::temp_directory_path() / "sorvane-long-lines";
-    fs::create_directories(folder);
-    int status = 0;
-    {
-        Launch launch("", folder, folder);
-        HWND window = nullptr;
-        if (!launch.started ||
-            !within([&] { return (window = shownMainWindow()) != nullptr; }, 60000)) {
-            std::fprintf(stderr, "no main window came\n");
-            return 1;
-        }
-        std::printf("%-8s %-10s %-6s %12s %12s\n", "box", "text", "lines", "WM_SETTEXT",
-                    "a key typed");
-        std::vector<std::pair<std::size_t, bool>> texts;
-        for (int i = 3; i < argc; ++i)
-            texts.emplace_back(static_cast<std::size_t>(std::atof(argv[i]) * 1024), false);
-        texts.emplace_back(texts.back().first, true);
-        for (const auto& [size, broken] : texts) {
-            const std::string text = formText(size, broken);
-            for (const int id : {IDC_SOURCE, IDC_RESULT}) {
-                std::vector<double> set, type;
-                for (int round = 0; round < rounds; ++round) {
-                    const Timing timing = timeBox(GetDlgItem(window, id), text);
-                    set.push_back(timing.set);
-                    type.push_back(timing.type);
-                }
-                char kilobytes[32];
-                std::snprintf(kilobytes, sizeof kilobytes, "%.0f KB",
-                              static_cast<double>(size) / 1024);
-                std::printf("%-8s %-10s %-6s %9.0f ms %9.0f ms\n",
-                            id == IDC_SOURCE ? "source" : "result", kilobytes,
-                            broken ? "many" : "one", median(set) * 1000, median(type) * 1000);
-                std::fflush(stdout);
+    std::printf("%-8s %-10s %-6s %12s %12s\n", "box", "text", "lines", "WM_SETTEXT", "a key typed");
+    std::vector<std::pair<std::size_t, bool>> texts;
+    for (int i = 3; i < argc; ++i)
+        texts.emplace_back(static_cast<std::size_t>(std::atof(argv[i]) * 1024), false);
+    texts.emplace_back(texts.back().first, true);
+    for (const auto& [size, broken] : texts) {
+        const std::string text = formText(size, broken);
+        for (const int id : {IDC_SOURCE, IDC_RESULT}) {
+            std::vector<double> set, type;
+            for (int round = 0; round < rounds; ++round) {
+                const Timing timing = timeBox(GetDlgItem(window, id), text);
+                set.push_back(timing.set);
+                type.push_back(timing.type);
             }
+            char kilobytes[32];
+            std::snprintf(kilobytes, sizeof kilobytes, "%.0f KB", static_cast<double>(size) / 1024);
+            std::printf("%-8s %-10s %-6s %9.0f ms %9.0f ms\n",
+                        id == IDC_SOURCE ? "source" : "result", kilobytes, broken ? "many" : "one",
+                        spreadOf(set).median, spreadOf(type).median);
+            std::fflush(stdout);
         }
-        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        if (launch.exitCode() != 1)
-            status = 1;
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return status;
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return launch.exitCode() == 1 ? 0 : 1;
 }

@@ -4,24 +4,15 @@
 //   print_click SORVANE.EXE ROUNDS FORM...
 // SORVANE_ADD_PRINTERS names the printers' setup program (tests/gui/paper.h).
 #include "../../resources/resource.h"
-#include "../../tests/gui/driving.h"
 #include "../../tests/gui/paper.h"
+#include "gui_bench.h"
 
 #include <winspool.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Round {
     double seconds = -1;
@@ -32,12 +23,9 @@ struct Round {
 // time until the window is enabled again with "Sorvane Printing" gone.
 Round timeOnePrint(const fs::path& form, const fs::path& folder) {
     Round round;
-    std::string argument = "\"";
-    argument += form.string();
-    argument += '"';
-    Launch launch(argument, folder, folder);
-    HWND window = nullptr;
-    if (!launch.started || !within([&] { return (window = shownMainWindow()) != nullptr; }, 600000))
+    Launch launch(quoted(form), folder, folder);
+    HWND window = shownWindowOf(launch, 600000);
+    if (!window)
         return round;
     const std::string listing = textOf(GetDlgItem(window, IDC_RESULT));
     round.listing = listing.size();
@@ -74,25 +62,21 @@ Round timeOnePrint(const fs::path& form, const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: print_click SORVANE.EXE ROUNDS FORM...\n");
+    const std::optional<int> rounds =
+        startBench(argc, argv, "print_click SORVANE.EXE ROUNDS FORM...");
+    if (!rounds)
         return 2;
-    }
-    programPath = argv[1];
-    const int rounds = std::atoi(argv[2]);
-    settleWineDisplay();
     if (!SetDefaultPrinterA(paperPrinter)) {
         std::fprintf(stderr, "no printer \"%s\"\n", paperPrinter);
         return 1;
     }
-    const fs::path folder = fs::temp_directory_path() / "sorvane-print-click";
-    fs::create_directories(folder);
+    const BenchFolder folder("sorvane-print-click");
     int status = 0;
     for (int i = 3; i < argc; ++i) {
         std::vector<double> times;
         Round last;
-        for (int round = 0; round < rounds; ++round) {
-            last = timeOnePrint(argv[i], folder);
+        for (int round = 0; round < *rounds; ++round) {
+            last = timeOnePrint(argv[i], folder.path);
             if (last.seconds < 0) {
                 std::fprintf(stderr, "%s: the print did not end\n", argv[i]);
                 status = 1;
@@ -102,14 +86,11 @@ int main(int argc, char** argv) {
         }
         if (times.empty())
             continue;
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
+        const Spread spread = spreadOf(times);
         std::printf("listing %7zu bytes, %6zu lines, %4zu pages: OK to end of print median "
                     "%6.0f ms (min %.0f, max %.0f, %zu rounds), %.1f us a byte\n",
-                    last.listing, last.lines, last.pages, median * 1000, times.front() * 1000,
-                    times.back() * 1000, times.size(), median * 1e6 / double(last.listing));
+                    last.listing, last.lines, last.pages, spread.median, spread.least, spread.most,
+                    times.size(), spread.median * 1000 / double(last.listing));
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     return status;
 }

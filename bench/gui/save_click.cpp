@@ -6,21 +6,12 @@
 // written; the part until the dialog has gone is told as well.
 //   save_click SORVANE.EXE ROUNDS FORM...
 #include "../../resources/resource.h"
-#include "../../tests/gui/driving.h"
+#include "gui_bench.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-double secondsNow() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Timing {
     double saved = -1, dialogGone = -1;
@@ -51,28 +42,20 @@ Timing timeOneSave(HWND window, int kind, const fs::path& file, std::uintmax_t e
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: save_click SORVANE.EXE ROUNDS FORM...\n");
+    const std::optional<int> rounds =
+        startBench(argc, argv, "save_click SORVANE.EXE ROUNDS FORM...");
+    if (!rounds)
         return 2;
-    }
-    programPath = argv[1];
-    const int rounds = std::atoi(argv[2]);
-    settleWineDisplay();
-    const fs::path folder = fs::temp_directory_path() / "sorvane-save-click";
-    const fs::path tmp = folder / "tmp";
+    const BenchFolder folder("sorvane-save-click");
+    const fs::path tmp = folder.path / "tmp";
     int status = 0;
     for (int i = 3; i < argc; ++i) {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        fs::remove_all(folder.path, ignored);
         fs::create_directories(tmp);
-        std::string argument = "\"";
-        argument += fs::absolute(argv[i]).string();
-        argument += '"';
-        Launch launch(argument, folder, tmp);
-        HWND window = nullptr;
-        if (!launch.started ||
-            !within([&] { return (window = shownMainWindow()) != nullptr; }, 600000) ||
-            !within([&] { return !scratchFiles(tmp).empty(); }, 600000)) {
+        Launch launch(quoted(fs::absolute(argv[i])), folder.path, tmp);
+        HWND window = shownWindowOf(launch, 600000);
+        if (!window || !within([&] { return !scratchFiles(tmp).empty(); }, 600000)) {
             std::fprintf(stderr, "%s: no window or no cook\n", argv[i]);
             status = 1;
             continue;
@@ -83,9 +66,9 @@ int main(int argc, char** argv) {
         for (const int kind : {1, 4}) {
             const std::uintmax_t expected = kind == 1 ? textSize : recordSize;
             std::vector<double> saved, gone;
-            for (int round = 0; round < rounds; ++round) {
-                const fs::path file = folder / ("saved" + std::to_string(kind) + "-" +
-                                                std::to_string(round) + ".txt");
+            for (int round = 0; round < *rounds; ++round) {
+                const fs::path file = folder.path / ("saved" + std::to_string(kind) + "-" +
+                                                     std::to_string(round) + ".txt");
                 const Timing timing = timeOneSave(window, kind, file, expected);
                 fs::remove(file, ignored);
                 if (timing.saved < 0) {
@@ -98,18 +81,14 @@ int main(int argc, char** argv) {
             }
             if (saved.empty())
                 continue;
-            std::sort(saved.begin(), saved.end());
-            std::sort(gone.begin(), gone.end());
+            const Spread spread = spreadOf(saved);
             std::printf("%s: kind %d, %ju bytes: press to saved median %.0f ms (min %.0f, max "
                         "%.0f; dialog gone after %.0f ms), %zu rounds\n",
-                        argv[i], kind, expected, saved[saved.size() / 2] * 1000,
-                        saved.front() * 1000, saved.back() * 1000, gone[gone.size() / 2] * 1000,
-                        saved.size());
+                        argv[i], kind, expected, spread.median, spread.least, spread.most,
+                        spreadOf(gone).median, saved.size());
         }
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
         launch.exitCode();
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     return status;
 }

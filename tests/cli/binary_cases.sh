@@ -5,6 +5,8 @@
 #   SORVANE_VERSION=VERSION binary_cases.sh TOOL [EMULATOR...]
 # VERSION is the one that the build set and that --version must print.
 set -u
+# shellcheck source=tests/tally.sh
+source "$(dirname "$0")/../tally.sh"
 version=${SORVANE_VERSION:?the version that the tool must print}
 tool=$(realpath "$1")
 shift
@@ -34,9 +36,6 @@ yes "second=words+and+more+words+to+wrap+this+value+onto+a+second+line+$pad" | h
     paste -sd'&' | tr -d '\n' >half2.txt
 cat half1.txt half2.txt >long.txt
 [ "$(stat -c %s long.txt)" -ge $((1024 * 1024)) ] || echo "long.txt is too short to be shared"
-
-passed=0
-failed=0
 
 # Microseconds since the epoch.
 now() {
@@ -78,13 +77,7 @@ check() {
             why+=" standard error has $(wc -l <err.txt) lines, expected one;"
         fi
     fi
-    if [ -z "$why" ]; then
-        passed=$((passed + 1))
-        echo "ok      $name"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  $name:$why"
-    fi
+    verdict "$name" "$why"
 }
 
 listing='a:  1\nb:  hello world!\n'
@@ -172,13 +165,7 @@ for ((try = 1; try <= tries; ++try)); do
         why+=" try $try after $((delay / 1000)) ms: exit status $status, $(wc -c <cut.out) bytes out, $(head -c 200 cut.err);"
     fi
 done
-if [ -z "$why" ]; then
-    passed=$((passed + 1))
-    echo "ok      a file changed while it is cooked ($cooked cooked whole, $mixed mixed, $changed said it changed)"
-else
-    failed=$((failed + 1))
-    echo "FAILED  a file changed while it is cooked:$why"
-fi
+verdict "a file changed while it is cooked ($cooked cooked whole, $mixed mixed, $changed said it changed)" "$why"
 
 # With no thread to be had, the whole text is cooked on one. A process limit
 # binds only a user other than root, so this runs where root can become one.
@@ -189,14 +176,10 @@ if [ $# -eq 0 ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && comman
     ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups \
         prlimit --nproc=1 "$tool" long.txt >nothreads.out 2>nothreads.err
     status=$?
-    if [ "$status" = 0 ] && cmp -s nothreads.out long.out && [ ! -s nothreads.err ]; then
-        passed=$((passed + 1))
-        echo "ok      no thread to be had"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  no thread to be had: exit status $status; $(head -c 300 nothreads.err)"
-    fi
+    why=""
+    [ "$status" = 0 ] && cmp -s nothreads.out long.out && [ ! -s nothreads.err ] ||
+        why=" exit status $status; $(head -c 300 nothreads.err)"
+    verdict "no thread to be had" "$why"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary

@@ -343,3 +343,16 @@ void chooseSave(HWND dialog, int kind, const std::string& name) {
     fillSave(dialog, kind, name);
     pressSave(dialog);
 }
+
+LOGFONTA logfontOf(HFONT font) {
+    LOGFONTA described{};
+    EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
+    return described;
+}
+
+LONG screenFontHeight(int points) {
+    HDC screen = GetDC(nullptr);
+    const LONG height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return height;
+}

@@ -222,3 +222,11 @@ void fillSave(HWND dialog, int kind, const std::string& name);
 void pressSave(HWND dialog);
 // Both: fills the dialog in and presses Save.
 void chooseSave(HWND dialog, int kind, const std::string& name);
+
+// The description of a font of this process; another process's fonts cannot
+// be read.
+LOGFONTA logfontOf(HFONT font);
+
+// The lfHeight of a font of so many points on the screen, as a dialog
+// template's FONT makes it.
+LONG screenFontHeight(int points);

@@ -13,20 +13,12 @@
 #include <cstdlib>
 #include <thread>
 
-HINSTANCE appInstance; // start-up's, which this program stands in for
-
 namespace {
 
 [[maybe_unused]] ::testing::Environment* const recorder =
     ::testing::AddGlobalTestEnvironment(new RecorderAsBrowser);
 
 const std::string shortcutBytes = "[InternetShortcut]\r\nURL=" SORVANE_HOMEPAGE_URL "\r\n\r\n";
-
-LOGFONTA logfontOf(HFONT font) {
-    LOGFONTA described{};
-    EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
-    return described;
-}
 
 // Sets an environment variable for getenv and for the kernel alike; null
 // removes it.
@@ -118,9 +110,7 @@ class HostedAbout : public SorvaneTest {
 
 TEST_F(HostedAbout, TheTitleIsBoldTheLinkUnderlinedAndTheRestInTheTemplateFont) {
     open();
-    HDC screen = GetDC(nullptr);
-    const LONG height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const LONG height = screenFontHeight(8);
     struct Expected {
         const char* what;
         int id;
@@ -309,10 +299,3 @@ TEST_F(HostedAbout, TheShortcutsFolderWithoutTmpOrWithALongOne) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    settleWineDisplay();
-    appInstance = GetModuleHandleA(nullptr);
-    return RUN_ALL_TESTS();
-}

@@ -4,8 +4,8 @@
 // put a function of its own in the place of one of them.
 #include "../../engine/memory.h"
 #include "../../resources/resource.h"
-#include "../../shell/shell.h"
 #include "driving.h"
+#include "hosted_main_window.h"
 #include "paper.h"
 
 #include <winspool.h>
@@ -13,11 +13,7 @@
 #include <atomic>
 #include <cstring>
 
-HINSTANCE appInstance; // start-up's, which this program stands in for
-
 namespace {
-
-char noArgument[] = "";
 
 [[maybe_unused]] const auto* printers = ::testing::AddGlobalTestEnvironment(new TestPrinters);
 
@@ -101,28 +97,12 @@ int WINAPI pageFailing(HDC dc) {
     return reinterpret_cast<int(WINAPI*)(HDC)>(failing->platform)(dc);
 }
 
-class HostedPrint : public SorvaneTest {
+class HostedPrint : public HostedMainWindow {
   protected:
+    // The printer is looked up when Print is clicked, not when the window starts.
     void SetUp() override {
-        SorvaneTest::SetUp();
+        HostedMainWindow::SetUp();
         ASSERT_TRUE(SetDefaultPrinterA(paperPrinter));
-        _putenv_s("TMP", tmp.string().c_str());
-        commandArgument = noArgument;
-        host = std::thread([this] {
-            hostThread = GetCurrentThreadId();
-            DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
-        });
-        ASSERT_TRUE(within([&] { return (window = shownMainWindow()) != nullptr; }))
-            << "the hosted main window did not appear";
-        liveBlocks = engineLiveBlocks();
-    }
-
-    void TearDown() override {
-        if (window)
-            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        if (host.joinable())
-            host.join();
-        SorvaneTest::TearDown();
     }
 
     // Print clicked: OK in the Print dialog, and every message box of the
@@ -155,10 +135,6 @@ class HostedPrint : public SorvaneTest {
         sender.join();
         return seen;
     }
-
-    std::thread host;
-    std::atomic<DWORD> hostThread{0};
-    long liveBlocks = 0;
 };
 
 // No line height: nothing can be placed, so the print ends with a message
@@ -262,10 +238,3 @@ TEST_F(HostedPrint, EveryPageOperationCanFail) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    settleWineDisplay();
-    appInstance = GetModuleHandleA(nullptr);
-    return RUN_ALL_TESTS();
-}

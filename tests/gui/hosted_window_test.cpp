@@ -7,6 +7,7 @@
 #include "../../resources/resource.h"
 #include "../../shell/shell.h"
 #include "driving.h"
+#include "hosted_main_window.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -19,11 +20,7 @@
 #include <cstring>
 #include <vector>
 
-HINSTANCE appInstance; // start-up's, which this program stands in for
-
 namespace {
-
-char noArgument[] = "";
 
 // The pixels of an icon, to tell one icon from another.
 std::vector<unsigned char> pixelsOf(HICON icon) {
@@ -61,37 +58,8 @@ struct SeenBox {
     enum class Icon { none, error, other } icon = Icon::none;
 };
 
-class HostedWindow : public SorvaneTest {
+class HostedWindow : public HostedMainWindow {
   protected:
-    void SetUp() override {
-        SorvaneTest::SetUp();
-        _putenv_s("TMP", tmp.string().c_str());
-        commandArgument = noArgument;
-        host = std::thread([this] {
-            hostThread = GetCurrentThreadId();
-            DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
-        });
-        ASSERT_TRUE(within([&] { return (window = shownMainWindow()) != nullptr; }))
-            << "the hosted main window did not appear";
-        liveBlocks = engineLiveBlocks();
-    }
-
-    void TearDown() override {
-        failAllocation(0);
-        failFileOpen(0);
-        if (!window) // the dialog may stand without having shown itself
-            within([&] {
-                return hostThread && (window = findThreadWindow(hostThread, [](HWND candidate) {
-                                          return classOf(candidate) == "#32770";
-                                      })) != nullptr;
-            });
-        if (window)
-            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        if (host.joinable())
-            host.join();
-        SorvaneTest::TearDown();
-    }
-
     // A dialog of the window's thread other than the main window, if one stands.
     HWND shownBox() const {
         return findThreadWindow(hostThread, [this](HWND candidate) {
@@ -178,24 +146,14 @@ class HostedWindow : public SorvaneTest {
 
     std::vector<SeenBox> cook() { return sendAnswering(WM_COMMAND, IDC_COOK, 0); }
 
-    std::thread host;
-    std::atomic<DWORD> hostThread{0};
     HWND front = nullptr;
-    long liveBlocks = 0;
 };
 
 TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
     auto fontOf = [&](int id) {
         return reinterpret_cast<HFONT>(SendMessageA(control(id), WM_GETFONT, 0, 0));
     };
-    auto logfontOf = [](HFONT font) {
-        LOGFONTA described{};
-        EXPECT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
-        return described;
-    };
-    HDC screen = GetDC(nullptr);
-    const LONG boxHeight = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const LONG boxHeight = screenFontHeight(8);
     struct Expected {
         const char* what;
         int id;
@@ -607,10 +565,3 @@ TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    settleWineDisplay();
-    appInstance = GetModuleHandleA(nullptr);
-    return RUN_ALL_TESTS();
-}

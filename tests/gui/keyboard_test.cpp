@@ -3,33 +3,15 @@
 // tab order, Escape, Alt+F4 and the close box. Also the screenshot.
 #include "../../resources/resource.h"
 #include "driving.h"
+#include "pointing.h"
 
 namespace {
 
 class Keyboard : public SorvaneTest {
   protected:
     // Gives the main window the X input focus, then runs the xdotool words.
-    ::testing::AssertionResult press(const std::string& xdotoolWords) {
-        const int status = runUnix("w=$(xdotool search --name '^Sorvane$' | head -1) && "
-                                   "xdotool windowfocus --sync $w && xdotool " +
-                                   xdotoolWords);
-        if (status != 0)
-            return ::testing::AssertionFailure()
-                   << "xdotool " << xdotoolWords << " ended with " << status;
-        return ::testing::AssertionSuccess();
-    }
-
-    // The screen point of the close box: the caption's point that is HTCLOSE.
-    POINT closeBox() const {
-        RECT frame;
-        GetWindowRect(window, &frame);
-        for (LONG y = frame.top; y < frame.top + 40; ++y)
-            for (LONG x = frame.right - 1; x > frame.right - 80; --x)
-                // A point inside the box, not on its edge.
-                if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE &&
-                    SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x - 3, y + 3)) == HTCLOSE)
-                    return {x - 3, y + 3};
-        return {-1, -1};
+    static ::testing::AssertionResult press(const std::string& xdotoolWords) {
+        return xdotoolOn("^Sorvane$", xdotoolWords);
     }
 };
 
@@ -87,10 +69,9 @@ TEST_F(Keyboard, EscapeAltF4AndTheCloseBoxExit) {
         click(IDC_COOK);
         ASSERT_EQ(scratchFiles(tmp).size(), 1u) << way;
         if (std::string(way) == "the close box") {
-            const POINT at = closeBox();
+            const POINT at = closeBoxOf(window);
             ASSERT_GE(at.x, 0) << "no close box in the caption";
-            ASSERT_TRUE(press("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                              " click 1"));
+            ASSERT_TRUE(press(clickAt(at)));
         } else {
             ASSERT_TRUE(press(std::string("key ") + way));
         }

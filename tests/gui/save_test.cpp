@@ -109,6 +109,25 @@ class Saving : public SorvaneTest {
         click(IDC_COOK);
     }
 
+    // Kinds 3 and 4 with no TAB record to take, when says why: each is one
+    // message, makes no file named name3.txt or name4.txt, and leaves the
+    // window in the state before.
+    void expectNoRecord(const std::string& name, const std::string& when,
+                        const WindowState& before) {
+        for (int kind : {3, 4}) {
+            const fs::path file = folder / (name + std::to_string(kind) + ".txt");
+            const std::string what = "kind " + std::to_string(kind) + " " + when;
+            const ShownBox box = save(kind, file.string());
+            ASSERT_NE(box.window, nullptr) << what << ": no message";
+            EXPECT_EQ(box.caption, "Error") << what;
+            EXPECT_EQ(box.text, "Failed to open the temp file!") << what;
+            EXPECT_EQ(box.owner, window) << what;
+            EXPECT_TRUE(box.icon) << what << ": the error icon";
+            EXPECT_FALSE(fs::exists(file)) << what << " made " << file.string();
+            EXPECT_TRUE(state() == before) << what << " changed the window";
+        }
+    }
+
     // The TAB scratch files and their bytes, to show that a Save left them.
     std::vector<std::pair<std::string, std::string>> scratch() const {
         std::vector<std::pair<std::string, std::string>> files;
@@ -180,18 +199,7 @@ TEST_F(Saving, TextTypedBeforeAnyCookIsSavedButThereIsNoRecord) {
         saveQuietly(kind, file);
         expectFile(file, "typed by hand", "kind " + std::to_string(kind) + " before a cook");
     }
-    const WindowState before = state();
-    for (int kind : {3, 4}) {
-        const fs::path file = folder / ("record" + std::to_string(kind) + ".txt");
-        const ShownBox box = save(kind, file.string());
-        ASSERT_NE(box.window, nullptr) << "kind " << kind << " before a cook: no message";
-        EXPECT_EQ(box.caption, "Error") << kind;
-        EXPECT_EQ(box.text, "Failed to open the temp file!") << kind;
-        EXPECT_EQ(box.owner, window) << kind;
-        EXPECT_TRUE(box.icon) << kind << ": the error icon";
-        EXPECT_FALSE(fs::exists(file)) << "kind " << kind << " made " << file.string();
-        EXPECT_TRUE(state() == before) << "kind " << kind << " changed the window";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectNoRecord("record", "before a cook", state()));
     exitWith(launch);
 }
 
@@ -421,17 +429,7 @@ TEST_F(Saving, FailuresAreToldAndChangeNothing) {
 
     // A TAB scratch file that has gone since the cook.
     fs::remove(tmp / scratchBefore[0].first);
-    for (int kind : {3, 4}) {
-        const fs::path file = folder / ("gone" + std::to_string(kind) + ".txt");
-        const ShownBox box = save(kind, file.string());
-        ASSERT_NE(box.window, nullptr) << "kind " << kind << ": no message for a gone record";
-        EXPECT_EQ(box.caption, "Error") << kind;
-        EXPECT_EQ(box.text, "Failed to open the temp file!") << kind;
-        EXPECT_EQ(box.owner, window) << kind;
-        EXPECT_TRUE(box.icon) << kind;
-        EXPECT_FALSE(fs::exists(file)) << "kind " << kind << " made " << file.string();
-        EXPECT_TRUE(state() == before) << "kind " << kind << " changed the window";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectNoRecord("gone", "with the record gone", before));
     exitWith(launch);
 }
 

@@ -14,18 +14,8 @@ deb=build/packages/sorvane-cook_${version}_$arch.deb
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-# verdict NAME WHY: passed when WHY is empty.
-verdict() {
-    if [ -z "$2" ]; then
-        passed=$((passed + 1))
-        echo "ok      $1"
-    else
-        failed=$((failed + 1))
-        echo "FAILED  $1:$2"
-    fi
-}
+# shellcheck source=tests/tally.sh
+source tests/tally.sh
 
 # -- the zip
 why=""
@@ -117,5 +107,4 @@ else
 fi
 verdict "the unpacked sorvane-cook cooks the README's example" "$why"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary
