@@ -101,28 +101,27 @@ void openHomepage(HWND window) {
     char fallback[scratchFolderRoom];
     const char* folder = scratchFolder(fallback);
     if (!folder) {
-        reportError("Cannot proceed!", "Failed to open a temporary file to perform the operation!");
+        reportError(cannotProceedCaption, cannotOpenText);
         return;
     }
     // The folder, a backslash (even after one of its own), the name, the terminator.
     const std::size_t size = std::strlen(folder) + 14;
     char* path = static_cast<char*>(engineAlloc(size));
     if (!path) {
-        reportError("Out of memory!", "Not enough memory for a file path!");
+        reportError(outOfMemoryCaption, "Not enough memory for a file path!");
         return;
     }
     std::snprintf(path, size, "%s\\%s%c%c.url", folder, "~svurl", 'h', 'p');
     std::FILE* shortcut = openTextFile(path);
     engineFree(path);
     if (!shortcut) {
-        reportError("Cannot proceed!", "Failed to open a temporary file to perform the operation!");
+        reportError(cannotProceedCaption, cannotOpenText);
         return;
     }
     std::fprintf(shortcut, "[InternetShortcut]\nURL=%s\n\n", homepageUrl);
     // A shortcut cut short by a full disk would open nothing, or the wrong page.
     if (!closeWrittenFile(shortcut)) {
-        reportError("Cannot proceed!",
-                    "Failed to write a temporary file to perform the operation!");
+        reportError(cannotProceedCaption, cannotWriteText);
         return;
     }
     ShellExecuteA(window, "open", shortcutName, nullptr, folder, SW_SHOW);

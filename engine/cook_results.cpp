@@ -15,16 +15,10 @@
 char* tabScratchPath = nullptr;
 
 static const char scratchPrefix[] = "~svtmp";
-static const std::size_t pathBufferSize = 260; // the platform's path limit
-static const std::size_t tempPathRoom = 255;   // what GetTempPathA is told it may fill
 // The folder must leave room for the prefix, two letters and the terminator.
-static const std::size_t longestTempFolder = pathBufferSize - (sizeof scratchPrefix - 1) - 3;
+static const std::size_t longestTempFolder = pathLimit - (sizeof scratchPrefix - 1) - 3;
 
-static const char outOfMemoryCaption[] = "Out of memory!";
 static const char outOfMemoryText[] = "Not enough memory to perform the operation!";
-static const char cannotProceedCaption[] = "Cannot proceed!";
-static const char cannotOpenText[] = "Failed to open a temporary file to perform the operation!";
-static const char cannotWriteText[] = "Failed to write a temporary file to perform the operation!";
 
 static char scratchLetter() {
     return static_cast<char>('a' + std::rand() % 26);
@@ -34,12 +28,12 @@ static char scratchLetter() {
 // result box gets exactly what a text file of it holds: lines ending in CR LF.
 // Returns false when the cook must stop.
 static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow) {
-    char* path = static_cast<char*>(engineAlloc(pathBufferSize));
+    char* path = static_cast<char*>(engineAlloc(pathLimit));
     if (!path) {
         reportError(outOfMemoryCaption, outOfMemoryText);
         return false;
     }
-    const std::size_t folder = tempFolder(path, tempPathRoom);
+    const std::size_t folder = tempFolder(path, tempFolderRoom);
     if (folder == 0 || folder > longestTempFolder) {
         reportError(cannotProceedCaption, cannotOpenText);
         engineFree(path);
@@ -47,7 +41,7 @@ static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& 
     }
     const char first = scratchLetter();
     const char second = scratchLetter();
-    std::snprintf(path + folder, pathBufferSize - folder, "%s%c%c", scratchPrefix, first, second);
+    std::snprintf(path + folder, pathLimit - folder, "%s%c%c", scratchPrefix, first, second);
 
     std::FILE* listing = openTextFile(path);
     if (!listing) {

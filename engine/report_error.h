@@ -4,3 +4,12 @@
 #pragma once
 
 void reportError(const char* caption, const char* text);
+
+// What is told of a scratch file that could not be had, by every command that
+// keeps one.
+inline constexpr char outOfMemoryCaption[] = "Out of memory!";
+inline constexpr char cannotProceedCaption[] = "Cannot proceed!";
+inline constexpr char cannotOpenText[] =
+    "Failed to open a temporary file to perform the operation!";
+inline constexpr char cannotWriteText[] =
+    "Failed to write a temporary file to perform the operation!";

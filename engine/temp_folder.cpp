@@ -44,10 +44,8 @@ const char* scratchFolder(char (&fallback)[scratchFolderRoom]) {
     const char* tmp = std::getenv("TMP");
     if (tmp && *tmp)
         return tmp;
-    // As much room as the listing scratch file's folder is given.
-    const std::size_t room = scratchFolderRoom - 5;
-    const std::size_t length = tempFolder(fallback, room);
-    if (length == 0 || length >= room)
+    const std::size_t length = tempFolder(fallback, tempFolderRoom);
+    if (length == 0 || length >= tempFolderRoom)
         return nullptr;
     fallback[length - 1] = '\0';
     return fallback;

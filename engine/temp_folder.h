@@ -12,8 +12,13 @@ extern const char pathSeparator;
 // room or more when it did not fit; 0 when there is none.
 std::size_t tempFolder(char* buffer, std::size_t room);
 
-// Room for the fallback folder of scratchFolder: the platform's path limit.
-constexpr std::size_t scratchFolderRoom = 260;
+// The platform's path limit, terminator included.
+constexpr std::size_t pathLimit = 260;
+// What GetTempPathA is told it may fill.
+constexpr std::size_t tempFolderRoom = 255;
+
+// Room for the fallback folder of scratchFolder.
+constexpr std::size_t scratchFolderRoom = pathLimit;
 
 // The folder for the scratch files that outlive a command (the TAB record, the
 // homepage shortcut): TMP as it is set, else the temporary-files folder without
