@@ -124,12 +124,13 @@ std::vector<std::string> scratchFiles(const fs::path& folder) {
 
 int runUnix(const std::string& command) {
     static int serial = 0;
-    const std::string marker = "/tmp/sorvane-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(++serial);
-    std::string windowsMarker = "Z:" + marker;
-    for (char& c : windowsMarker)
-        if (c == '/')
-            c = '\\';
+    // In the Wine prefix's own drive: Wine hands out the same small process
+    // ids in every prefix, so a name in /tmp could meet a marker of another
+    // build tree's tests running at the same time.
+    const std::string name =
+        "sorvane-gui-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    const std::string marker = unixPathOf("C:\\") + "/" + name;
+    const std::string windowsMarker = "C:\\" + name;
     DeleteFileA(windowsMarker.c_str());
     std::string line = "/bin/sh -c \"(" + command + ") >/dev/null 2>&1; echo $? >" + marker + "\"";
     STARTUPINFOA startup{};
