@@ -1,6 +1,8 @@
 #include "../resources/resource.h"
 #include "shell.h"
 
+#include <commctrl.h>
+
 #include <cstring>
 
 HINSTANCE appInstance;
@@ -30,6 +32,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             handOver(commandArgument);
         return 0;
     }
+    // The manifest asks for version 6 of the common controls, which draw the
+    // buttons and boxes themed; Windows XP makes no dialog with them unless
+    // the library is loaded first.
+    InitCommonControls();
     DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
     if (mutex)
         ReleaseMutex(mutex);
