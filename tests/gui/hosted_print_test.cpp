@@ -122,6 +122,10 @@ class HostedPrint : public HostedMainWindow {
                 });
                 if (box) {
                     const ShownBox shown = readBox(box);
+                    // A window that went while it was read ("Sorvane Printing"
+                    // at the end of the print) was no box to answer.
+                    if (!IsWindow(box))
+                        return handled.load();
                     if (shown.caption != "Print")
                         seen.push_back(shown);
                     SendMessageA(box, WM_COMMAND, IDOK, 0);
@@ -170,7 +174,8 @@ TEST_F(HostedPrint, AFailedMeasurementEndsThePrint) {
     }
     // And with the measurement back, the same text prints.
     DeleteFileA(paperPath().c_str());
-    EXPECT_TRUE(print().empty());
+    for (const ShownBox& box : print())
+        ADD_FAILURE() << "a message with the measurement back: " << box.caption << ": " << box.text;
     EXPECT_TRUE(fs::exists(paperPath()));
 }
 
