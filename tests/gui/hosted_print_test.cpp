@@ -122,6 +122,10 @@ class HostedPrint : public HostedMainWindow {
                 });
                 if (box) {
                     const ShownBox shown = readBox(box);
+                    // Gone while it was looked at, the printing window closing
+                    // at the end of the print: no box of the print.
+                    if (!IsWindow(box))
+                        return handled.load();
                     if (shown.caption != "Print")
                         seen.push_back(shown);
                     SendMessageA(box, WM_COMMAND, IDOK, 0);
@@ -170,7 +174,9 @@ TEST_F(HostedPrint, AFailedMeasurementEndsThePrint) {
     }
     // And with the measurement back, the same text prints.
     DeleteFileA(paperPath().c_str());
-    EXPECT_TRUE(print().empty());
+    const std::vector<ShownBox> seen = print();
+    EXPECT_TRUE(seen.empty()) << "a message: "
+                              << (seen.empty() ? "" : seen[0].caption + ": " + seen[0].text);
     EXPECT_TRUE(fs::exists(paperPath()));
 }
 
