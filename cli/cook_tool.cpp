@@ -409,8 +409,11 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
 
     const std::size_t length = removeWhitespaceLength(input.text);
     const PieceCount counted = countPieces(input.text, length);
-    if (!withinVarLimit(counted))
+    // Told here, with the input's name: the engine's own message names its function.
+    if (counted.pieces > static_cast<std::size_t>(maxCgiVars)) {
+        std::fprintf(errors, "sorvane-cook: %s: too many variables (at most 32,767)\n", name);
         return 1;
+    }
 
     errno = 0;
     std::FILE* sink = options.crlf ? textView(out) : out;

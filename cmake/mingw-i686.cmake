@@ -2,9 +2,15 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-# The posix thread model: GoogleTest needs std::mutex, which the win32 one lacks.
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# The posix thread model by default: GoogleTest and the tests need std::mutex
+# and std::thread, which the win32 one lacks. Its runtime, winpthread, calls
+# functions that Windows XP does not have (GetTickCount64), so sorvane.exe
+# itself is built with the win32 model: mingw-i686-win32.cmake.
+if(NOT SORVANE_THREAD_MODEL)
+  set(SORVANE_THREAD_MODEL posix)
+endif()
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-${SORVANE_THREAD_MODEL})
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-${SORVANE_THREAD_MODEL})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

@@ -11,6 +11,9 @@
 static HFONT versionFont;
 static HFONT boxFont;
 static HFONT labelFont;
+// The caption's small icon, made by LoadImage for the window and destroyed with
+// it; the big one is the shared icon of LoadIcon.
+static HICON smallIcon;
 
 // How many calls of MainDlgProc are under way, and whether the window has been
 // told to close. EndDialog only marks the dialog as ended and posts a message
@@ -35,7 +38,18 @@ static void enable(HWND window, int control, bool enabled) {
     EnableWindow(GetDlgItem(window, control), enabled);
 }
 
+// The program's icon in the caption, the taskbar and Alt+Tab.
+static void setIcons(HWND window) {
+    smallIcon = static_cast<HICON>(LoadImageA(appInstance, "SORVANEBIG", IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessageA(window, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconA(appInstance, "SORVANEBIG")));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+}
+
 static void initialise(HWND window) {
+    setIcons(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -70,6 +84,9 @@ static void cleanUp() {
             DeleteObject(*font);
         *font = nullptr;
     }
+    if (smallIcon)
+        DestroyIcon(smallIcon);
+    smallIcon = nullptr;
     removeTabScratchFile();
 }
 

@@ -106,9 +106,10 @@ check "two files" 2 '' '^usage: sorvane-cook ' /dev/null form.txt crlf.txt
 check "a missing file" 1 '' '^sorvane-cook: missing/none\.txt: No such file or directory$' \
     /dev/null missing/none.txt
 check "a folder" 1 '' '^sorvane-cook: \.: .+$' /dev/null .
-check "32768 variables" 1 '' \
-    '^sorvane-cook: decodeandaccomodatedata: too many variables: at most 32767 can be cooked at once$' \
+check "32768 variables" 1 '' '^sorvane-cook: standard input: too many variables \(at most 32,767\)$' \
     over.txt
+check "32768 variables in a file" 1 '' '^sorvane-cook: over\.txt: too many variables \(at most 32,767\)$' \
+    /dev/null over.txt
 check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
 
 # The long text against its two halves, cooked apart.

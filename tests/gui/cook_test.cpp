@@ -26,9 +26,12 @@ TEST_F(Cook, OnlyWhiteSpaceCooksAsAnEmptySource) {
 }
 
 TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
+    // A line a field: the word-wrapping source box takes one line of 64 KB in a
+    // time that grows with the square of its length, over ten seconds here,
+    // and the line breaks are dropped as white space before the parse.
     std::string form;
     for (int i = 0; i < 32768; ++i)
-        form += "v&";
+        form += "v&\r\n";
     writeFile(folder / "many.txt", form);
     Launch launch("many.txt", folder, tmp);
     ASSERT_TRUE(launch.started);

@@ -190,6 +190,53 @@ TEST_F(HostedWindow, TheBoxesAndLabelsHaveTheirFonts) {
     EXPECT_STREQ(logfontOf(dialogFont).lfFaceName, "Helv");
 }
 
+// The size of an icon's picture, or 0 x 0 for a handle that is no icon (any
+// more).
+SIZE sizeOf(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return {0, 0};
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return {bitmap.bmWidth, info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2};
+}
+
+// The caption, the taskbar and Alt+Tab show the program's icon: the big one
+// 32 x 32, the small one made from the same image at the small size (16 x 16
+// at 96 dpi), which goes with the window.
+TEST_F(HostedWindow, TheWindowHasTheProgramsIconBigAndSmall) {
+    const auto iconOf = [&](WPARAM which) {
+        return reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, which, 0));
+    };
+    const HICON big = iconOf(ICON_BIG), small = iconOf(ICON_SMALL);
+    ASSERT_NE(big, nullptr) << "no big icon";
+    ASSERT_NE(small, nullptr) << "no small icon";
+    EXPECT_NE(big, small);
+    const HICON program = LoadIconA(appInstance, "SORVANEBIG");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(pixelsOf(big), pixelsOf(program)) << "the big icon is not the program's";
+    EXPECT_EQ(sizeOf(big).cx, 32);
+    EXPECT_EQ(sizeOf(big).cy, 32);
+
+    const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+    EXPECT_EQ(sizeOf(small).cx, width);
+    EXPECT_EQ(sizeOf(small).cy, height);
+    const HICON expected =
+        static_cast<HICON>(LoadImageA(appInstance, "SORVANEBIG", IMAGE_ICON, width, height, 0));
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(pixelsOf(small), pixelsOf(expected)) << "the small icon is not the program's";
+    EXPECT_NE(pixelsOf(small), pixelsOf(LoadIconA(nullptr, IDI_APPLICATION)));
+    DestroyIcon(expected);
+
+    // Closed, the window has released the small icon; the big one is shared.
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    host.join();
+    EXPECT_EQ(sizeOf(small).cx, 0) << "the small icon outlives the window";
+    EXPECT_EQ(sizeOf(big).cx, 32);
+}
+
 TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
     for (const LoadCase& bytes : loadedBytes) {
         const fs::path file = folder / "dropped.txt";

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The release packages that scripts/package made in build/packages, as a user
 # gets them: the zip holds exactly sorvane.exe (the very image that the Windows
-# suite tested), README.txt and LICENSE.txt with CR LF line ends; the Debian
-# package names itself rightly, needs no shared library, holds the tool and its
-# manual page, and the tool unpacked from it cooks the README's example.
+# suite tested, stripped and small), README.txt, LICENSE.txt and the sample form
+# with CR LF line ends; the Debian package names itself, its homepage and
+# maintainer rightly, depends on libc6, holds the tool (a hardened PIE), its
+# gzipped manual page, changelog and copyright as Debian asks, passes lintian
+# with no error or warning, and the tool unpacked from it cooks the README's
+# examples.
 #   tests/packaging/package_test.sh
 set -u
 cd "$(dirname "$0")/../.." || exit 1
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+contact=$(sed -n 's/^SORVANE_CONTACT_ADDRESS:STRING=//p' build/native-release/CMakeCache.txt)
+homepage=$(sed -n 's/^SORVANE_HOMEPAGE_URL:STRING=//p' build/native-release/CMakeCache.txt)
 arch=$(dpkg --print-architecture)
 zip=build/packages/sorvane-$version-win32.zip
 deb=build/packages/sorvane-cook_${version}_$arch.deb
@@ -23,17 +28,28 @@ if [ -z "$version" ] || [ ! -f "$zip" ]; then
     why=" no $zip (version '$version')"
 else
     names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-    [ "$names" = "LICENSE.txt README.txt sorvane.exe " ] || why=" it holds: $names"
+    [ "$names" = "LICENSE.txt README.txt sample-form.txt sorvane.exe " ] || why=" it holds: $names"
     unzip -q "$zip" -d "$work/zip" || why+=" unzip failed;"
 fi
-verdict "the zip holds exactly sorvane.exe, README.txt and LICENSE.txt" "$why"
+verdict "the zip holds exactly sorvane.exe, README.txt, LICENSE.txt and sample-form.txt" "$why"
 
 why=""
 cmp -s "$work/zip/sorvane.exe" build/windows/shell/sorvane.exe ||
     why=" its sorvane.exe differs from build/windows/shell/sorvane.exe"
 verdict "the zip's sorvane.exe is the one the tests ran" "$why"
 
-for text in README.txt LICENSE.txt; do
+why=""
+exe="$work/zip/sorvane.exe"
+size=$(stat -c %s "$exe" 2>/dev/null || echo 0)
+[ "$size" -gt 0 ] && [ "$size" -le $((300 * 1024)) ] || why+=" it is $size bytes;"
+objdump=i686-w64-mingw32-objdump
+symbols=$("$objdump" -t "$exe" 2>&1 | grep -c '^\[')
+[ "$symbols" = 0 ] || why+=" $symbols symbols;"
+debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
+[ -z "$debug" ] || why+=" sections $debug;"
+verdict "the zip's sorvane.exe is stripped and at most 300 KB ($size bytes)" "$why"
+
+for text in README.txt LICENSE.txt sample-form.txt; do
     why=""
     file="$work/zip/$text"
     lines=$(tr -cd '\n' <"$file" | wc -c)
@@ -43,10 +59,15 @@ for text in README.txt LICENSE.txt; do
     grep -n '@[A-Z_]*@' "$file" && why+=" a placeholder is left;"
     verdict "$text has CR LF line ends" "$why"
 done
-grep -q "^Sorvane $version"$'\r'"\$" "$work/zip/README.txt" &&
-    grep -q 'Copyright (c) 2026 the Sorvane authors\.' "$work/zip/LICENSE.txt"
-verdict "README.txt names the version, LICENSE.txt the authors" \
-    "$([ $? = 0 ] || echo ' not so')"
+why=""
+grep -q "^Sorvane $version"$'\r'"\$" "$work/zip/README.txt" || why+=" README.txt: no version;"
+for words in "Windows XP SP3 or later" "open sample-form.txt" "Sorvane authors at $contact"; do
+    tr -d '\r' <"$work/zip/README.txt" | tr -s ' \n' '  ' | grep -qF "$words" ||
+        why+=" README.txt does not say '$words';"
+done
+grep -q 'Copyright (c) 2026 the Sorvane authors\.' "$work/zip/LICENSE.txt" || why+=" LICENSE.txt: no authors;"
+verdict "README.txt names the version, what it needs, the sample and the contact; LICENSE.txt the authors" \
+    "$why"
 
 # -- the Debian package
 why=""
@@ -55,35 +76,89 @@ if [ ! -f "$deb" ]; then
 else
     dpkg-deb --info "$deb" >"$work/info" || why+=" dpkg-deb --info failed;"
     for field in "Package: sorvane-cook" "Version: $version" "Architecture: $arch" \
-        "Section: utils" "Maintainer: .+ <.+@.+>" "Description: .+"; do
+        "Section: utils" "Maintainer: the Sorvane authors <$contact>" "Homepage: $homepage" \
+        "Description: .+" "Depends: (.+, )?libc6 \(>= [0-9.]+\)(, .+)?"; do
         grep -Eq "^ $field\$" "$work/info" || why+=" no '$field';"
     done
-    # Linked statically: nothing to depend on.
-    grep -Eq '^ (Pre-)?Depends:' "$work/info" && why+=" $(grep -E '^ (Pre-)?Depends:' "$work/info");"
 fi
-verdict "dpkg-deb --info: name, version, architecture, maintainer, no dependencies" "$why"
+verdict "dpkg-deb --info: name, version, architecture, maintainer, homepage, libc6 in Depends" "$why"
 
 why=""
+docs=./usr/share/doc/sorvane-cook
 dpkg-deb --contents "$deb" >"$work/contents" 2>&1 || why+=" dpkg-deb --contents failed;"
-grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/sorvane-cook$' "$work/contents" ||
-    why+=" no executable ./usr/bin/sorvane-cook;"
-grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/sorvane-cook\.1$' "$work/contents" ||
-    why+=" no ./usr/share/man/man1/sorvane-cook.1;"
-grep -Eq ' \./usr/share/doc/sorvane-cook/copyright$' "$work/contents" || why+=" no copyright file;"
-verdict "dpkg-deb --contents: the tool, its manual page and the licence" "$why"
+for entry in '-rwxr-xr-x ./usr/bin/sorvane-cook' '-rw-r--r-- ./usr/share/man/man1/sorvane-cook.1.gz' \
+    "-rw-r--r-- $docs/copyright" "-rw-r--r-- $docs/changelog.gz" \
+    "-rw-r--r-- $docs/examples/sample-form.txt"; do
+    grep -Eq "^${entry%% *} root/root .* ${entry#* }\$" "$work/contents" || why+=" no ${entry#* };"
+done
+files=$(grep -vc '^d' "$work/contents")
+[ "$files" = 5 ] || why+=" $files files in all;"
+verdict "dpkg-deb --contents: the tool, its manual page, copyright, changelog and sample" "$why"
+
+# Debian's own checker: no error and no warning (its notes and information
+# are shown, not counted).
+why=""
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || why=" $(grep -E '^[EW]: ' "$work/lintian" | tr '\n' ';')"
+grep -v '^running with root privileges' "$work/lintian"
+verdict "lintian: no error, no warning" "$why"
 
 # -- installed into a scratch root
 root="$work/root"
 why=""
 dpkg -x "$deb" "$root" || why+=" dpkg -x failed;"
 tool="$root/usr/bin/sorvane-cook"
-if readelf -d "$tool" 2>/dev/null | grep -q NEEDED || readelf -lW "$tool" | grep -q INTERP; then
-    why+=" the tool needs shared libraries: $(readelf -d "$tool" | grep NEEDED | tr -s ' ');"
-fi
+readelf -h "$tool" 2>/dev/null | grep -q 'Type: *DYN' || why+=" not a position-independent executable;"
+readelf -d "$tool" | grep -q 'NEEDED.*\[libc\.so\.6\]' || why+=" does not link libc.so.6;"
+readelf -d "$tool" | grep -Eq 'FLAGS.*(BIND_NOW|NOW)' || why+=" no bind-now;"
+readelf -lW "$tool" | grep -q GNU_RELRO || why+=" no read-only relocations;"
+readelf -sW --dyn-syms "$tool" | grep -q __stack_chk_fail || why+=" no stack protector;"
+readelf -sW --dyn-syms "$tool" | grep -q '__[a-z]*_chk' || why+=" no fortified functions;"
 [ "$("$tool" --version)" = "sorvane-cook $version" ] || why+=" --version: $("$tool" --version);"
-[ "$(MANPATH="$root/usr/share/man" man -w sorvane-cook 2>&1)" = \
-    "$root/usr/share/man/man1/sorvane-cook.1" ] || why+=" man does not find the manual page;"
-verdict "dpkg -x: a static sorvane-cook of this version, its manual page where man looks" "$why"
+verdict "dpkg -x: sorvane-cook $version, a hardened PIE linked against the system's libc" "$why"
+
+# Gzipped with -9n: no file name and no time stamp in the header.
+gzipped() {
+    [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 1f8b ] &&
+        [ $(($(od -An -tu1 -j3 -N1 "$1") & 8)) = 0 ] &&
+        [ "$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')" = 0 ] &&
+        [ "$(od -An -tu1 -j8 -N1 "$1" | tr -d ' ')" = 2 ]
+}
+
+why=""
+manual="$root/usr/share/man/man1/sorvane-cook.1.gz"
+gzipped "$manual" || why+=" not gzipped with -9n;"
+[ "$(MANPATH="$root/usr/share/man" man -w sorvane-cook 2>&1)" = "$manual" ] ||
+    why+=" man does not find the manual page;"
+page=$(MANPATH="$root/usr/share/man" MANWIDTH=80 man sorvane-cook 2>/dev/null)
+[[ $page =~ (^|$'\n')"REPORTING BUGS"$'\n'[^$'\n']*"$contact" ]] || why+=" REPORTING BUGS without $contact;"
+[[ $page == *$'\n'"SEE ALSO"$'\n'* ]] || why+=" no SEE ALSO;"
+[[ $page == *"$homepage"* ]] || why+=" no $homepage;"
+footer=$(tail -n 1 <<<"$page")
+[[ $footer =~ ^"sorvane-cook $version " ]] || why+=" the footer is: $footer;"
+verdict "the manual page: gzipped, where man looks, the version in its footer, bugs and see-also" "$why"
+
+why=""
+changelog="$root/${docs#./}/changelog.gz"
+gzipped "$changelog" || why+=" not gzipped with -9n;"
+zcat "$changelog" >"$work/changelog" 2>/dev/null
+parsed=$(dpkg-parsechangelog -l "$work/changelog" 2>&1)
+for field in "Source: sorvane-cook" "Version: $version" "Maintainer: the Sorvane authors <$contact>"; do
+    grep -qx "$field" <<<"$parsed" || why+=" no '$field' in the latest entry;"
+done
+verdict "changelog.gz: Debian's format, the latest entry of this version" "$why"
+
+why=""
+copyright="$root/${docs#./}/copyright"
+[ "$(head -n 1 "$copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    why+=" no DEP-5 Format line;"
+for field in "Upstream-Contact: the Sorvane authors <$contact>" "Files: \*" \
+    "Copyright: 2026 the Sorvane authors" "License: Expat"; do
+    grep -qx "$field" "$copyright" || why+=" no '$field';"
+done
+licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//')
+[ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' LICENSE)" ] || why+=" the licence text differs from LICENSE;"
+verdict "copyright: machine-readable, the MIT (Expat) licence of LICENSE" "$why"
 
 # The README's example: the printf line, then the listing up to the fence.
 why=""
@@ -106,5 +181,25 @@ else
         why+=" it wrote: $(head -c 300 "$work/example.got"), the README says: $(cat "$work/example.out");"
 fi
 verdict "the unpacked sorvane-cook cooks the README's example" "$why"
+
+# The README's quick start: the installed sample, then the listing up to the fence.
+why=""
+sample=/usr/share/doc/sorvane-cook/examples/sample-form.txt
+awk -v command="\$ sorvane-cook $sample" '
+    $0 == command && !found { found = 1; next }
+    found == 1 && /^```/ { exit }
+    found == 1 { print }
+' README.md >"$work/quick.out"
+if [ ! -s "$work/quick.out" ]; then
+    why=" README.md has no quick start \"\$ sorvane-cook $sample\" with its output"
+else
+    "$tool" "$root$sample" >"$work/quick.got" 2>&1 || why+=" exit status $?;"
+    cmp -s "$work/quick.got" "$work/quick.out" ||
+        why+=" it wrote: $(head -c 300 "$work/quick.got"), the README says: $(cat "$work/quick.out");"
+    cmp -s "$root$sample" cli/sample-form.txt || why+=" the packaged sample differs from cli/sample-form.txt;"
+    tr -d '\r' <"$work/zip/sample-form.txt" | cmp -s - cli/sample-form.txt ||
+        why+=" the zip's sample differs from cli/sample-form.txt;"
+fi
+verdict "the unpacked sorvane-cook cooks the README's quick start as it says" "$why"
 
 summary

@@ -1,6 +1,6 @@
-// The icon and the version block as the built sorvane.exe carries them: read
-// back from its resource section, not from the sources that made them. The
-// icon must be the grid of the text source, pixel for pixel.
+// The icon, the version block and the manifest as the built sorvane.exe
+// carries them: read back from its resource section, not from the sources that
+// made them. The icon must be the grid of the text source, pixel for pixel.
 //
 //   built_resources_tests SORVANE.EXE SORVANE_ICON.TXT
 #include "version.h"
@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,127 @@ TEST_F(BuiltResources, TheVersionBlockHoldsEveryFieldAsTabled) {
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904e4\\ProductVersion", &value,
                                &length));
     EXPECT_STREQ(static_cast<const char*>(value), version.c_str());
+}
+
+// The tags named name in an XML text, each as the text between "<name" and
+// its ">": enough for a manifest, which has no comments inside a tag.
+std::vector<std::string> tagsOf(const std::string& xml, const std::string& name) {
+    std::vector<std::string> tags;
+    for (std::size_t at = 0; (at = xml.find("<" + name, at)) != std::string::npos;) {
+        at += name.size() + 1;
+        const char next = at < xml.size() ? xml[at] : '>';
+        const std::size_t end = xml.find('>', at);
+        if (end == std::string::npos)
+            break;
+        if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/' ||
+            next == '>')
+            tags.push_back(xml.substr(at, end - at));
+    }
+    return tags;
+}
+
+// The value of attribute in a tag, or "(none)".
+std::string attributeOf(const std::string& tag, const std::string& attribute) {
+    for (std::size_t at = 0; (at = tag.find(attribute + "=\"", at)) != std::string::npos;
+         at += attribute.size()) {
+        if (at > 0 && tag[at - 1] != ' ' && tag[at - 1] != '\n' && tag[at - 1] != '\t')
+            continue;
+        const std::size_t start = at + attribute.size() + 2;
+        return tag.substr(start, tag.find('"', start) - start);
+    }
+    return "(none)";
+}
+
+// The text between "<name ...>" and "</name>", the first such element's.
+std::string elementText(const std::string& xml, const std::string& name) {
+    const std::size_t open = xml.find("<" + name);
+    const std::size_t start = open == std::string::npos ? open : xml.find('>', open);
+    const std::size_t end = xml.find("</" + name + ">");
+    return start == std::string::npos || end == std::string::npos || end < start
+               ? "(none)"
+               : xml.substr(start + 1, end - start - 1);
+}
+
+TEST_F(BuiltResources, TheManifestAsksForTheInvokersRightsThemedControlsAndSystemDpiAwareness) {
+    EXPECT_EQ(all(RT_MANIFEST).names, std::vector<std::string>{"#1"})
+        << "one manifest, the one Windows reads when the process starts";
+    const std::string xml = bytesOf(RT_MANIFEST, MAKEINTRESOURCEA(1));
+    ASSERT_FALSE(xml.empty()) << "no manifest";
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", 0), 0u);
+
+    // The security part in the namespace that Windows XP reads too.
+    const std::vector<std::string> trust = tagsOf(xml, "trustInfo");
+    ASSERT_EQ(trust.size(), 1u);
+    EXPECT_EQ(attributeOf(trust[0], "xmlns"), "urn:schemas-microsoft-com:asm.v2");
+    const std::vector<std::string> level = tagsOf(xml, "requestedExecutionLevel");
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_EQ(attributeOf(level[0], "level"), "asInvoker");
+    EXPECT_EQ(attributeOf(level[0], "uiAccess"), "false");
+
+    const std::set<std::string> expected = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10 and 11
+    };
+    std::set<std::string> supported;
+    for (const std::string& tag : tagsOf(xml, "supportedOS"))
+        supported.insert(attributeOf(tag, "Id"));
+    EXPECT_EQ(supported, expected);
+    const std::vector<std::string> compatibility = tagsOf(xml, "compatibility");
+    ASSERT_EQ(compatibility.size(), 1u);
+    EXPECT_EQ(attributeOf(compatibility[0], "xmlns"), "urn:schemas-microsoft-com:compatibility.v1");
+
+    const std::vector<std::string> dpi = tagsOf(xml, "dpiAware");
+    ASSERT_EQ(dpi.size(), 1u);
+    EXPECT_EQ(attributeOf(dpi[0], "xmlns"),
+              "http://schemas.microsoft.com/SMI/2005/WindowsSettings");
+    EXPECT_EQ(elementText(xml, "dpiAware"), "true");
+
+    // The dependency: the program's own identity comes first, then the
+    // library's, inside the dependency.
+    const std::vector<std::string> identities = tagsOf(xml, "assemblyIdentity");
+    ASSERT_EQ(identities.size(), 2u);
+    EXPECT_EQ(attributeOf(identities[0], "type"), "win32");
+    EXPECT_EQ(attributeOf(identities[0], "processorArchitecture"), "x86");
+    const std::string& controls = identities[1];
+    EXPECT_EQ(attributeOf(controls, "type"), "win32");
+    EXPECT_EQ(attributeOf(controls, "name"), "Microsoft.Windows.Common-Controls");
+    EXPECT_EQ(attributeOf(controls, "version"), "6.0.0.0");
+    EXPECT_EQ(attributeOf(controls, "processorArchitecture"), "x86");
+    EXPECT_EQ(attributeOf(controls, "publicKeyToken"), "6595b64144ccf1df");
+    EXPECT_EQ(attributeOf(controls, "language"), "*");
+    EXPECT_NE(elementText(xml, "dependentAssembly").find("Microsoft.Windows.Common-Controls"),
+              std::string::npos);
+}
+
+// The platform reads the manifest as Windows does when the program starts, and
+// the dependency names a library that it has: in the program's activation
+// context comctl32.dll is the one of the side-by-side assembly of version 6.
+TEST_F(BuiltResources, TheManifestMakesAnActivationContextWithCommonControls6) {
+    ACTCTXA context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = programPath.c_str();
+    context.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE handle = CreateActCtxA(&context);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << "the manifest is refused, error " << GetLastError();
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(handle, &cookie));
+    HMODULE controls = LoadLibraryA("comctl32.dll");
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(handle);
+    ASSERT_NE(controls, nullptr);
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(controls, path, sizeof path);
+    FreeLibrary(controls);
+    std::string folder = path;
+    for (char& c : folder)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(folder.find("\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6.0."),
+              std::string::npos)
+        << path;
 }
 
 } // namespace
