@@ -193,34 +193,48 @@ template <typename Job> static void runShared(unsigned count, const Job& job) {
 // when they are tallied.
 static const std::size_t readStep = 256 * 1024;
 
-// Reads size bytes of file from offset into bytes, each of threads over an
-// equal share of them, and tallies the pieces of each step read (tally starts
-// empty). Fresh memory costs a fault per page as it is first written, and the
-// copy out of the file's pages as much again: threads take them side by side.
-// Returns 0 when all were read, otherwise the error number of a failed read,
-// or -1 when the file ended first.
+// The text is read in parts that end on a 2 MB boundary of memory, a huge
+// page each, so that no two threads fault in the same page.
+static const std::size_t readPart = 2 * 1024 * 1024;
+
+// Reads size bytes of file from offset into bytes on up to threads threads,
+// each taking the next part left, and tallies the pieces of each step read
+// (tally starts empty). Fresh memory costs a fault per page as it is first
+// written, and the copy out of the file's pages as much again: threads take
+// them side by side. Returns 0 when all were read, otherwise the error number
+// of a failed read, or -1 when the file ended first.
 static int readShares(int file, char* bytes, std::size_t size, off_t offset, unsigned threads,
                       PieceTally& tally) {
-    std::vector<int> results(threads, 0);
-    std::vector<PieceTally> tallies(threads);
-    runShared(threads, [&](unsigned i) {
-        std::size_t at = size / threads * i;
-        const std::size_t end = i + 1 == threads ? size : size / threads * (i + 1);
-        while (at < end) {
-            const ssize_t got = pread(file, bytes + at, std::min(end - at, readStep),
-                                      offset + static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                results[i] = got < 0 ? errno : -1;
-                return;
+    // Part 0 runs up to the first boundary, every later one a whole part on.
+    const std::size_t first = readPart - reinterpret_cast<std::uintptr_t>(bytes) % readPart;
+    const std::size_t parts = size <= first ? 1 : 2 + (size - first - 1) / readPart;
+    const auto partStart = [&](std::size_t part) {
+        return part == 0 ? 0 : std::min(size, first + (part - 1) * readPart);
+    };
+    std::vector<int> results(parts, 0);
+    std::vector<PieceTally> tallies(parts);
+    std::atomic<std::size_t> next{0};
+    runShared(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&](unsigned) {
+        for (std::size_t part; (part = next++) < parts;) {
+            std::size_t at = partStart(part);
+            const std::size_t end = partStart(part + 1);
+            while (at < end) {
+                const ssize_t got = pread(file, bytes + at, std::min(end - at, readStep),
+                                          offset + static_cast<off_t>(at));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    results[part] = got < 0 ? errno : -1;
+                    break;
+                }
+                joinTally(tallies[part],
+                          tallyPieces(bytes, at, at + static_cast<std::size_t>(got)));
+                at += static_cast<std::size_t>(got);
             }
-            joinTally(tallies[i], tallyPieces(bytes, at, at + static_cast<std::size_t>(got)));
-            at += static_cast<std::size_t>(got);
         }
     });
-    for (const PieceTally& share : tallies)
-        joinTally(tally, share);
+    for (const PieceTally& part : tallies)
+        joinTally(tally, part);
     for (int result : results) {
         if (result)
             return result;
@@ -424,13 +438,20 @@ static std::vector<Stretch> stretchesOf(char* text, std::size_t length, unsigned
     return stretches;
 }
 
+static const unsigned stretchesPerThread = 4;
+
 // Decodes on several threads and writes the stretches in order; false after a
 // failure, which has been told, with nothing written. The text is used up.
 static bool cookInParallel(char* text, std::size_t length, const PieceCount& counted,
                            const Options& options, BlockWriter& out, unsigned threads) {
-    std::vector<Stretch> stretches = stretchesOf(text, length, threads);
-    runShared(static_cast<unsigned>(stretches.size()),
-              [&](unsigned i) { cookStretch(stretches[i], counted, options.tab, i == 0); });
+    // More stretches than threads, each thread taking the next one left: a
+    // thread that the system holds up (a busy machine) delays only its own.
+    std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
+    std::atomic<std::size_t> next{0};
+    runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&](unsigned) {
+        for (std::size_t i; (i = next++) < stretches.size();)
+            cookStretch(stretches[i], counted, options.tab, i == 0);
+    });
     bool done = true;
     for (const Stretch& stretch : stretches)
         done = done && stretch.done;
