@@ -136,10 +136,10 @@ static bool parseOptions(int argc, char** argv, Options& options, bool& help, bo
 }
 
 #ifndef _WIN32
-// A text at least this long is read by several threads, each over a share of
-// its bytes, and decoded by several, each over a stretch of whole pieces; the
-// stretches then go to the output in order. Below it, starting threads costs
-// more than it saves.
+// A text at least this long is read by several threads, a part at a time,
+// and decoded by several, a stretch of whole pieces at a time; the stretches
+// then go to the output in order. Below it, starting threads costs more than
+// it saves.
 static const std::size_t parallelFrom = 1024 * 1024;
 
 // The processors that the tool may run on (taskset and cpusets narrow them),
@@ -163,28 +163,25 @@ static void adviseHugePages(void* block, std::size_t size) {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-// Runs job(i) for every i below count, on count - 1 threads of their own and
-// this one; the jobs that no thread could be had for (a process limit, memory)
-// run on this one. The threads start their jobs once all are made: making one
-// takes the lock on the address space that every page fault holds a while, so
-// it would wait for the faults of those already at work.
+// Runs job on count threads at once, count - 1 of their own and this one, each
+// taking work until none is left; with fewer to be had (a process limit,
+// memory), those there are take it all. The threads start work once all are
+// made: making one takes the lock on the address space that every page fault
+// holds a while, so it would wait for the faults of those already at work.
 template <typename Job> static void runShared(unsigned count, const Job& job) {
     std::latch made(1);
     std::vector<std::thread> threads;
-    unsigned next = 1;
     try {
         threads.reserve(count - 1);
-        for (; next < count; ++next)
-            threads.emplace_back([&made, &job, next] {
+        while (threads.size() + 1 < count)
+            threads.emplace_back([&made, &job] {
                 made.wait();
-                job(next);
+                job();
             });
     } catch (const std::exception&) {
     }
     made.count_down();
-    job(0);
-    for (; next < count; ++next)
-        job(next);
+    job();
     for (std::thread& thread : threads)
         thread.join();
 }
@@ -203,8 +200,8 @@ static const std::size_t readPart = 2 * 1024 * 1024;
 // written, and the copy out of the file's pages as much again: threads take
 // them side by side. Returns 0 when all were read, otherwise the error number
 // of a failed read, or -1 when the file ended first.
-static int readShares(int file, char* bytes, std::size_t size, off_t offset, unsigned threads,
-                      PieceTally& tally) {
+static int readParts(int file, char* bytes, std::size_t size, off_t offset, unsigned threads,
+                     PieceTally& tally) {
     // Part 0 runs up to the first boundary, every later one a whole part on.
     const std::size_t first = readPart - reinterpret_cast<std::uintptr_t>(bytes) % readPart;
     const std::size_t parts = size <= first ? 1 : 2 + (size - first - 1) / readPart;
@@ -214,7 +211,7 @@ static int readShares(int file, char* bytes, std::size_t size, off_t offset, uns
     std::vector<int> results(parts, 0);
     std::vector<PieceTally> tallies(parts);
     std::atomic<std::size_t> next{0};
-    runShared(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&](unsigned) {
+    runShared(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&] {
         for (std::size_t part; (part = next++) < parts;) {
             std::size_t at = partStart(part);
             const std::size_t end = partStart(part + 1);
@@ -293,7 +290,7 @@ static bool readInput(std::FILE* in, const char* name, InputText& input) {
     if (block && sized) {
         adviseHugePages(block, capacity);
         const unsigned threads = capacity - 1 >= parallelFrom ? threadsToUse() : 1;
-        failure = readShares(fileno(in), block, capacity - 1, start, threads, input.tally);
+        failure = readParts(fileno(in), block, capacity - 1, start, threads, input.tally);
         input.tallied = true;
         length = capacity - 1;
         // Past what was read, as a stream read would leave it, for whoever
@@ -448,7 +445,7 @@ static bool cookInParallel(char* text, std::size_t length, const PieceCount& cou
     // thread that the system holds up (a busy machine) delays only its own.
     std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
     std::atomic<std::size_t> next{0};
-    runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&](unsigned) {
+    runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&] {
         for (std::size_t i; (i = next++) < stretches.size();)
             cookStretch(stretches[i], counted, options.tab, i == 0);
     });
