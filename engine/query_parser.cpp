@@ -238,6 +238,78 @@ PieceCount countPieces(const char* text, std::size_t length) {
     return counted;
 }
 
+PieceTally tallyPieces(const char* text, std::size_t from, std::size_t to) {
+    PieceTally tally;
+    const auto ampersandAt = [&tally](std::size_t at) {
+        if (tally.ampersands == 0)
+            tally.first = at;
+        else if (at - tally.last - 1 > tally.longest)
+            tally.longest = at - tally.last - 1;
+        tally.last = at;
+        ++tally.ampersands;
+    };
+    std::size_t at = from;
+    bool special = false; // white space or a zero byte seen
+#ifdef __SSE2__
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    unsigned specialBits = 0;
+    for (; to - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        specialBits |= whiteBits(bytes) |
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        for (unsigned bits =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ampersand)));
+             bits; bits &= bits - 1)
+            ampersandAt(at + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    special = specialBits != 0;
+#else
+    Word specialBytes = 0;
+    for (; to - at >= wordSize; at += wordSize) {
+        const Word word = loadWord(text + at);
+        specialBytes |= whiteSpaceBytes(word) | bytesEqualTo(word, 0);
+        for (Word found = bytesEqualTo(word, '&'); found; found &= found - 1)
+            ampersandAt(at + firstByte(found));
+    }
+    special = specialBytes != 0;
+#endif
+    for (; at < to; ++at) {
+        special = special || isWhiteSpace(text[at]) || text[at] == '\0';
+        if (text[at] == '&')
+            ampersandAt(at);
+    }
+    tally.plain = !special;
+    return tally;
+}
+
+void joinTally(PieceTally& tally, const PieceTally& next) {
+    tally.plain = tally.plain && next.plain;
+    if (next.ampersands == 0)
+        return;
+    if (tally.ampersands == 0)
+        tally.first = next.first;
+    else if (next.first - tally.last - 1 > tally.longest)
+        tally.longest = next.first - tally.last - 1;
+    if (next.longest > tally.longest)
+        tally.longest = next.longest;
+    tally.last = next.last;
+    tally.ampersands += next.ampersands;
+}
+
+PieceCount countOfTally(const PieceTally& tally, std::size_t length) {
+    if (tally.ampersands == 0)
+        return {length ? std::size_t(1) : std::size_t(0), length};
+    PieceCount counted{tally.ampersands, tally.first};
+    if (tally.last + 1 < length)
+        ++counted.pieces; // a final "&" adds no piece
+    if (tally.longest > counted.longest)
+        counted.longest = tally.longest;
+    if (length - tally.last - 1 > counted.longest)
+        counted.longest = length - tally.last - 1;
+    return counted;
+}
+
 bool withinVarLimit(const PieceCount& counted) {
     if (counted.pieces <= static_cast<std::size_t>(maxCgiVars))
         return true;

@@ -35,6 +35,26 @@ struct PieceCount {
 };
 PieceCount countPieces(const char* text, std::size_t length);
 
+// countPieces for a text that arrives in stretches: each stretch is tallied on
+// its own, as it is read and while its bytes are still in the cache, and the
+// tallies are joined in order. Offsets count from the start of the whole text.
+struct PieceTally {
+    std::size_t ampersands = 0;
+    std::size_t first = 0;   // the offset of the first "&", when there is one
+    std::size_t last = 0;    // and of the last
+    std::size_t longest = 0; // the longest piece between two "&" of the stretch
+    bool plain = true;       // no white space and no zero byte: nothing to remove or cut
+};
+
+// The tally of the bytes of text from offset from up to offset to.
+PieceTally tallyPieces(const char* text, std::size_t from, std::size_t to);
+
+// Joins next, the tally of the bytes that follow those of tally, onto it.
+void joinTally(PieceTally& tally, const PieceTally& next);
+
+// What countPieces gives for a plain text of length bytes, all of them tallied.
+PieceCount countOfTally(const PieceTally& tally, std::size_t length);
+
 // False, having reported it, when a text holds more than maxCgiVars variables.
 bool withinVarLimit(const PieceCount& counted);
 

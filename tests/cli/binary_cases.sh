@@ -122,6 +122,31 @@ check "a text shared among threads" 0 @long.out '' /dev/null long.txt
 { cat half1.tab; printf '\t'; cat half2.tab; } >long.tab
 check "a text shared among threads, --tab" 0 @long.tab '' /dev/null --tab long.txt
 check "a text shared among threads, on standard input" 0 @long.out '' long.txt
+# White space or a zero byte in a long text: the pass that removes the one and
+# finds the other is made after the threads' read.
+sed 's/&/\&\n/g' long.txt >lines.txt
+check "a text shared among threads, a field a line" 0 @long.out '' /dev/null lines.txt
+{ cat long.txt; printf '\0&'; cat half1.txt; } >zero-long.txt
+check "a zero byte ends a text shared among threads" 0 @long.out '' /dev/null zero-long.txt
+# Its listing longer than the text in places (line feeds, each followed by the
+# indent; empty pieces) and shorter in others (escapes): each thread's output
+# goes over the text it has decoded until it catches up.
+yes "s=%41%42%43%44%45%46%47%48%49%4A%4B%4C%4D%4E%4F%50$pad" | head -n 2000 | tr '\n' '&' >grow1.txt
+yes "g=x$(printf '%%0A%.0s' {1..100})y&&" | head -n 2500 | paste -sd'&' | tr -d '\n' >grow2.txt
+cat grow1.txt grow2.txt >grow.txt
+"${run[@]}" grow1.txt >grow1.out
+"${run[@]}" grow2.txt >grow2.out
+cat grow1.out grow2.out >grow.out
+[ "$(stat -c %s grow.out)" -gt "$(stat -c %s grow.txt)" ] || echo "grow.txt's listing does not outgrow it"
+check "a text shared among threads whose listing outgrows it" 0 @grow.out '' /dev/null grow.txt
+# On one processor (taskset), the whole text is cooked on one thread.
+if [ $# -eq 0 ] && command -v taskset >/dev/null; then
+    processor=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+    run=(taskset -c "$processor" "$tool")
+    check "one processor" 0 @long.out '' /dev/null long.txt
+    check "one processor, a listing that outgrows the text" 0 @grow.out '' /dev/null grow.txt
+    run=("$tool")
+fi
 
 # A file that another program truncates (log rotation) or rewrites in place
 # while the tool cooks it. The timing varies, so this is a run of tries with

@@ -156,4 +156,51 @@ TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
     }
 }
 
+// A long text whose listing outgrows it in places: line feeds in values, each
+// followed by the indent, and empty pieces, between stretches that shrink
+// (escapes). The output of each thread runs over the text it has decoded,
+// until it catches up with the decoding.
+std::string outgrowingText() {
+    std::string shrinking;
+    for (int i = 0; i < 60; ++i)
+        shrinking += "%4" + std::string(1, "0123456789ABCDEF"[i % 16]);
+    std::string growing;
+    for (int i = 0; i < 100; ++i)
+        growing += "%0A";
+    std::string text;
+    for (int i = 0; text.size() < 1536 * 1024; ++i) {
+        const bool grows = i / 500 % 2 == 1;
+        text += grows ? "g=x" + growing + "y&&&" : "s=" + shrinking + "&";
+    }
+    return text;
+}
+
+TEST(CookTool, ALongTextThatOutgrowsItselfGivesWhatItsListGives) {
+    const std::string text = outgrowingText();
+    const ToolRun listing = runTool(text, {});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.err, "");
+    const std::string expected = fromTheList(text, false);
+    ASSERT_GT(expected.size(), text.size()) << "the listing must outgrow the text";
+    EXPECT_TRUE(listing.out == expected) << "the listing differs";
+    EXPECT_TRUE(runTool(text, {"--tab"}).out == fromTheList(text, true)) << "the record differs";
+}
+
+TEST(CookTool, RunningOutOfMemoryWhileTheOutputOutgrowsTheTextWritesNothing) {
+    const std::string text = outgrowingText();
+    for (unsigned long nth = 1;; ++nth) {
+        const long live = engineLiveBlocks();
+        failAllocation(nth);
+        const ToolRun run = runTool(text, {});
+        failAllocation(0);
+        EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
+        if (run.status == 0)
+            break;
+        EXPECT_EQ(run.status, 1) << "allocation " << nth;
+        EXPECT_EQ(run.out, "") << "allocation " << nth;
+        EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}
+
 } // namespace

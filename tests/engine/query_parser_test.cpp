@@ -227,6 +227,59 @@ TEST_F(QueryParser, AtMost32767VariablesAreAccepted) {
     }
 }
 
+// A text tallied in stretches, cut anywhere, counts as countPieces counts it
+// whole; white space or a zero byte anywhere, in a run of 16 or in the bytes
+// after the last such run, makes the tally not plain.
+TEST_F(QueryParser, TalliesJoinedAtAnyCutCountAsTheWholeText) {
+    std::string run; // "&" at both edges of 16-byte runs, and long pieces
+    for (int i = 0; i < 7; ++i)
+        run += std::string(static_cast<std::size_t>(i * 9), 'v') + "&";
+    run += std::string(40, 'x') + "&&" + std::string(17, 'y');
+    const std::string texts[] = {"",
+                                 "&",
+                                 "&&",
+                                 "a",
+                                 "a=1&b=2",
+                                 "a=1&b=2&",
+                                 "&a=1",
+                                 "a&&&&b",
+                                 run + "&",
+                                 "&" + run,
+                                 std::string(33, 'z'),
+                                 std::string(32, '&')};
+    for (const std::string& text : texts) {
+        const PieceCount whole = countPieces(text.data(), text.size());
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            for (std::size_t second = cut; second <= text.size(); second += 5) {
+                PieceTally tally = tallyPieces(text.data(), 0, cut);
+                joinTally(tally, tallyPieces(text.data(), cut, second));
+                joinTally(tally, tallyPieces(text.data(), second, text.size()));
+                const PieceCount counted = countOfTally(tally, text.size());
+                EXPECT_TRUE(tally.plain) << visible(text);
+                EXPECT_EQ(counted.pieces, whole.pieces)
+                    << visible(text) << " cut at " << cut << " and " << second;
+                EXPECT_EQ(counted.longest, whole.longest)
+                    << visible(text) << " cut at " << cut << " and " << second;
+            }
+        }
+    }
+    const std::string special[] = {" ", "\t", "\n", "\v", "\f", "\r", std::string(1, '\0')};
+    for (const std::string& byte : special) {
+        for (std::size_t at : {0, 5, 15, 16, 31, 40}) {
+            std::string text = run;
+            text.replace(at, 1, byte);
+            EXPECT_FALSE(tallyPieces(text.data(), 0, text.size()).plain)
+                << visible(text) << " at " << at;
+            PieceTally joined = tallyPieces(text.data(), 0, at / 2);
+            joinTally(joined, tallyPieces(text.data(), at / 2, text.size()));
+            EXPECT_FALSE(joined.plain) << visible(text) << " at " << at;
+        }
+    }
+    // The neighbours of the six bytes and the bytes above 127 leave it plain.
+    const std::string neighbours = "\x08\x0E\x1F\x7F\x80\xA0\xFF=&" + std::string(20, '\x01');
+    EXPECT_TRUE(tallyPieces(neighbours.data(), 0, neighbours.size()).plain);
+}
+
 // Each allocation the parser makes is failed in turn: each gives the one
 // message of its kind and no list, leaves the text as it was and nothing
 // allocated.

@@ -9,6 +9,7 @@
 #include "report_error.h"
 #include "streamed_output.h"
 #include "tab_record.h"
+#include "white_space.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Counted before the parser runs, since it consumes the text.
     const long pieces = piecesOf(text);
     const std::string parsed = text;
+
+    // Tallied in three stretches, cut where the data says, as the tool's
+    // reading threads tally it, the text counts as it counts whole; the data
+    // itself is plain exactly when it holds no white space and no zero byte.
+    const std::size_t textLength = parsed.size();
+    const std::size_t firstCut = size > 0 ? data[0] % (textLength + 1) : 0;
+    const std::size_t secondCut =
+        size > 1 ? firstCut + data[1] % (textLength - firstCut + 1) : firstCut;
+    PieceTally tally = tallyPieces(parsed.data(), 0, firstCut);
+    joinTally(tally, tallyPieces(parsed.data(), firstCut, secondCut));
+    joinTally(tally, tallyPieces(parsed.data(), secondCut, textLength));
+    const PieceCount whole = countPieces(parsed.data(), textLength);
+    const PieceCount joined = countOfTally(tally, textLength);
+    check(tally.plain, "a text without white space tallies as not plain");
+    check(joined.pieces == whole.pieces && joined.longest == whole.longest,
+          "the joined tallies count otherwise than countPieces");
+    bool special = false;
+    for (std::size_t i = 0; i < size; ++i)
+        special = special || data[i] == 0 || isWhiteSpace(static_cast<char>(data[i]));
+    check(tallyPieces(reinterpret_cast<const char*>(data), 0, size).plain == !special,
+          "the tally of the data tells white space or a zero byte wrongly");
 
     const int16_t untouched = -1;
     int16_t count = untouched;
