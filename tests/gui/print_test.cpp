@@ -4,6 +4,7 @@
 #include "../../resources/resource.h"
 #include "driving.h"
 #include "paper.h"
+#include "pointing.h"
 
 #include <cmath>
 #include <cstdio>
@@ -324,6 +325,37 @@ TEST_F(Printing, AFileHandedOverDuringAPrintIsCookedAndNotPrinted) {
     EXPECT_EQ(second.exitCode(60000), 0);
     EXPECT_EQ(text(IDC_RESULT), "q:  x&y\r\n");
     ASSERT_TRUE(printEnded());
+    expectListing(paper(), listing);
+    exitWith(launch);
+}
+
+// The message of a hand-over whose file can't be opened, during a print:
+// once it is dismissed the window stays disabled until the print is over, so
+// that a click on Print starts no second print inside the first, and no
+// "Sorvane Printing" stays behind.
+TEST_F(Printing, AHandOversMessageDuringAPrintLeavesTheWindowDisabled) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    const Listing listing = pagesInResultBox(60);
+    HWND printing = startPrint();
+    ASSERT_NE(printing, nullptr);
+    Launch second("missing.txt", folder, tmp);
+    const ShownBox told = findBox("Failed to open the file", 60000);
+    ASSERT_NE(told.window, nullptr) << "no message for the missing file";
+    EXPECT_NE(told.owner, window) << "the message gives the window back its input";
+    SendMessageA(told.window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The print goes on after the message, and the window stays disabled.
+    ASSERT_TRUE(IsWindow(printing)) << "the print is over too soon for this test";
+    EXPECT_FALSE(IsWindowEnabled(window)) << "the window takes input during the print";
+    ASSERT_EQ(runUnix("xdotool " + clickAt(centreOf(control(IDC_PRINT)))), 0);
+    const ShownBox nested = findBox("Print", 3000);
+    if (nested.window) {
+        ADD_FAILURE() << "a second Print inside the first";
+        answer(nested.window, IDCANCEL);
+    }
+    ASSERT_TRUE(printEnded());
+    EXPECT_EQ(printingWindow(), nullptr) << "a Sorvane Printing stayed";
     expectListing(paper(), listing);
     exitWith(launch);
 }
