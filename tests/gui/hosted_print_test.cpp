@@ -122,6 +122,10 @@ class HostedPrint : public HostedMainWindow {
                 });
                 if (box) {
                     const ShownBox shown = readBox(box);
+                    // Gone while it was read: "Sorvane Printing" at the end
+                    // of the print, whose caption then reads as empty.
+                    if (!IsWindow(box))
+                        return handled.load();
                     if (shown.caption != "Print")
                         seen.push_back(shown);
                     SendMessageA(box, WM_COMMAND, IDOK, 0);
