@@ -79,6 +79,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_COMMAND:
         switch (static_cast<WORD>(LOWORD(wParam))) {
         case IDC_ABOUT_OK:
+        case IDOK:     // Enter: OK is no default button, so the dialog manager sends IDOK
         case IDCANCEL: // Escape and the close box, as users expect of an About box
             EndDialog(window, 0);
             break;

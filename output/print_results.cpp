@@ -9,6 +9,7 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <cstring>
 
 static_assert(sizeof(PRINTDLGA) == 66, "the Print request of the 32-bit platform");
 static_assert(sizeof(DOCINFOA) == 20, "the document of the 32-bit platform");
@@ -115,28 +116,51 @@ bool unmeasurable(const Page& page) {
     return false;
 }
 
-// How many of the length characters at line fit into room, at least one, or
-// 0 when they can't be measured. First only a few more than the line's
+// How many of the length characters at line fit into room, possibly none, or
+// -1 when they can't be measured. First only a few more than the line's
 // average width suggests are measured, so that a long line costs time in
 // proportion to its length however many pieces it makes.
 int fitting(HDC dc, const char* line, int length, int room, int average) {
+    if (room <= 0)
+        return 0;
     int guess = average > 0 ? room / average * 2 + 16 : length;
     for (;;) {
         const int measured = guess < length ? guess : length;
         int fit = 0;
         SIZE extent{};
         if (!GetTextExtentExPointA(dc, line, measured, room, &fit, nullptr, &extent))
-            return 0;
+            return -1;
         if (fit < measured || measured == length)
-            return fit > 0 ? fit : 1;
+            return fit;
         // All of them fitted: measure twice as many, so the cost stays linear.
         guess = guess < length / 2 ? guess * 2 : length;
     }
 }
 
+// One line of the text on its printed lines: where the next character goes.
+struct Placing {
+    Page& page;
+    int lineHeight, margin, tab;
+    int x = 0; // from the left of the printable area
+    int y = 0;
+
+    // Starts a printed line at the margin, on a new page when this one is full.
+    bool startRow() {
+        if (page.counter >= page.height / lineHeight && !breakPage(page))
+            return false;
+        x = margin;
+        y = (page.counter - 3) * lineHeight;
+        ++page.counter;
+        return true;
+    }
+};
+
 // Draws one line of the text, continued on further printed lines at the same
-// margin while it is wider than the printable width.
-bool printLine(Page& page, const char* line, int length) {
+// margin while it is wider than the printable width. A TAB is a gap to the
+// next tab stop, as the result box shows it: the stops stand every eight
+// average character widths from the margin, on every printed line alike; a
+// TAB whose stop lies beyond the right edge ends the printed line.
+bool printLine(Page& page, const char* line, int length, int averageWidth) {
     if (length == 0) {
         line = " ";
         length = 1;
@@ -144,32 +168,52 @@ bool printLine(Page& page, const char* line, int length) {
     SIZE extent{};
     if (!GetTextExtentPoint32A(page.dc, line, length, &extent) || extent.cy <= 0 || extent.cx < 0)
         return unmeasurable(page);
-    const int lineHeight = extent.cy;
     const int average = extent.cx / length;
-    const int margin = average * 5;
-    const int room = page.width - margin;
-    bool whole = extent.cx <= room;
-    while (length > 0) {
-        const int piece =
-            whole || length == 1 ? length : fitting(page.dc, line, length, room, average);
-        if (piece <= 0)
+    Placing at{page, extent.cy, average * 5, (averageWidth > 0 ? averageWidth : 1) * 8};
+    if (!at.startRow())
+        return false;
+    const int right = page.width;
+    const char* end = line + length;
+    if (!std::memchr(line, '\t', static_cast<std::size_t>(length)) &&
+        extent.cx <= right - at.margin) {
+        TextOutA(page.dc, at.x, at.y, line, length);
+        return true;
+    }
+    while (line < end) {
+        if (*line == '\t') {
+            const int stop = at.margin + ((at.x - at.margin) / at.tab + 1) * at.tab;
+            ++line;
+            if (stop <= right)
+                at.x = stop;
+            else if (line < end && !at.startRow())
+                return false;
+            continue;
+        }
+        const char* run = line;
+        while (run < end && *run != '\t')
+            ++run;
+        const int runLength = static_cast<int>(run - line);
+        int piece = fitting(page.dc, line, runLength, right - at.x, average);
+        if (piece < 0)
             return unmeasurable(page);
-        if (page.counter >= page.height / lineHeight && !breakPage(page))
+        if (piece == 0 && at.x == at.margin)
+            piece = 1; // not even one character fits: it is printed all the same
+        if (piece > 0) {
+            TextOutA(page.dc, at.x, at.y, line, piece);
+            SIZE drawn{};
+            if (!GetTextExtentPoint32A(page.dc, line, piece, &drawn))
+                return unmeasurable(page);
+            at.x += drawn.cx;
+            line += piece;
+        }
+        if (piece < runLength && !at.startRow())
             return false;
-        TextOutA(page.dc, margin, (page.counter - 3) * lineHeight, line, piece);
-        ++page.counter;
-        line += piece;
-        length -= piece;
-        whole = false;
     }
     return true;
 }
 
-// Prints text (length bytes) on a device context whose document has started.
-void printText(HDC dc, const char* text, int length) {
-    Page page{dc, GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, HORZRES)};
-    if (!startFirstPage(page))
-        return;
+// One copy of the text (length bytes), from the current page on.
+bool printCopy(Page& page, const char* text, int length, int averageWidth) {
     const char* end = text + length;
     const char* at = text;
     while (at < end) {
@@ -181,7 +225,24 @@ void printText(HDC dc, const char* text, int length) {
             ++at;
         while (at < end && *at == '\n')
             ++at;
-        if (!printLine(page, line, lineLength))
+        if (!printLine(page, line, lineLength, averageWidth))
+            return false;
+    }
+    return true;
+}
+
+// Prints text (length bytes) copies times over, collated, each copy from a new
+// page, on a device context whose document has started.
+void printText(HDC dc, const char* text, int length, int copies) {
+    Page page{dc, GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, HORZRES)};
+    TEXTMETRICA metrics{};
+    const int averageWidth = GetTextMetricsA(dc, &metrics) ? metrics.tmAveCharWidth : 0;
+    if (!startFirstPage(page))
+        return;
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0 && !breakPage(page))
+            return;
+        if (!printCopy(page, text, length, averageWidth))
             return;
     }
     if (!endLastPage(page))
@@ -220,6 +281,9 @@ void printResults(HWND window) {
     if (!chosen && failure == 0)
         return;
     HDC dc = request.hDC;
+    // The Copies box: the dialog leaves the copies to the program, since the
+    // request does not ask the driver to make them.
+    const int copies = request.nCopies > 0 ? request.nCopies : 1;
 
     printContinue = 1;
     SetAbortProc(dc, AbortProc);
@@ -232,7 +296,7 @@ void printResults(HWND window) {
     if (StartDocA(dc, &document) == SP_ERROR)
         tellCode("Sorvane: StartDoc", "Printing aborted (%d).");
     else
-        printText(dc, copy.bytes, length);
+        printText(dc, copy.bytes, length, copies);
 
     EnableWindow(window, TRUE);
     DestroyWindow(abortDialog);

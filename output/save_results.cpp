@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <commdlg.h>
 #include <cstdio>
+#include <io.h>
 
 namespace {
 
@@ -59,6 +60,15 @@ void copyTabRecord(HWND window, const char* path) {
 
 enum class Appended { done, noRecord, noTarget, readFailed, writeFailed };
 
+// The size of the file open on descriptor, which is left at its start, or -1
+// when it can't be had.
+long long sizeOf(int descriptor) {
+    const long long size = _lseeki64(descriptor, 0, SEEK_END);
+    if (size < 0 || _lseeki64(descriptor, 0, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
 // The record's bytes after the chosen file's last byte. The scratch file is
 // closed before anything is told: a cook that runs while a message box is up
 // (a second launch's file) must be able to remove it.
@@ -66,22 +76,50 @@ Appended appendRecordBytes(const char* path) {
     const ReadStream record{openTabRecord()};
     if (!record.file)
         return Appended::noRecord;
+    // Read on its descriptor, a block a call: a failed read then leaves the
+    // bytes of the reads before it counted, as the runtime's fread, which
+    // reads on until its count is full, does not.
+    const int descriptor = _fileno(record.file);
+    // At most the bytes the record has now, before the target is opened: the
+    // record appended onto itself would otherwise be read on as it grows,
+    // until the disk is full. A size of 0 or none, as a special file gives,
+    // says nothing: such a record is read to its end.
+    const long long size = sizeOf(descriptor);
+    long long left = size > 0 ? size : -1;
     std::FILE* target = openFile(path, "ab");
     if (!target)
         return Appended::noTarget;
     // In blocks: the bytes on disk are those of one fgetc and fputc a byte.
     char block[32 * 1024];
-    bool written = true;
-    std::size_t got;
-    do {
-        got = std::fread(block, 1, sizeof block, record.file);
-        if (std::fwrite(block, 1, got, target) != got)
+    bool written = true, readFailed = false;
+    long long copied = 0;
+    while (left != 0) {
+        const unsigned wanted = left > 0 && left < static_cast<long long>(sizeof block)
+                                    ? static_cast<unsigned>(left)
+                                    : static_cast<unsigned>(sizeof block);
+        const int got = _read(descriptor, block, wanted);
+        if (got <= 0) {
+            readFailed = got < 0;
+            break;
+        }
+        const std::size_t count = static_cast<std::size_t>(got);
+        if (std::fwrite(block, 1, count, target) != count) {
             written = false;
-    } while (got == sizeof block && written);
-    const bool readFailed = std::ferror(record.file) != 0;
+            break;
+        }
+        copied += got;
+        if (left > 0)
+            left -= got;
+    }
     if (!closeWrittenFile(target))
         written = false;
-    return readFailed ? Appended::readFailed : written ? Appended::done : Appended::writeFailed;
+    if (!written)
+        return Appended::writeFailed;
+    // Once part of the record is in the target, the target is what is wrong:
+    // it holds a record cut short. Before that it is as it was.
+    if (readFailed)
+        return copied > 0 ? Appended::writeFailed : Appended::readFailed;
+    return Appended::done;
 }
 
 void appendTabRecord(HWND window, const char* path) {

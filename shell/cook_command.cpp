@@ -2,6 +2,7 @@
 #include "../engine/memory.h"
 #include "../engine/query_parser.h"
 #include "../resources/resource.h"
+#include "message_owner.h"
 #include "shell.h"
 
 static void setResultText(void* window, const char* text) {
@@ -9,7 +10,7 @@ static void setResultText(void* window, const char* text) {
 }
 
 static void showOwnedError(void* window, const char* caption, const char* text) {
-    MessageBoxA(static_cast<HWND>(window), text, caption, MB_ICONERROR | MB_OK);
+    MessageBoxA(messageOwner(static_cast<HWND>(window)), text, caption, MB_ICONERROR | MB_OK);
 }
 
 void cookSource(HWND window) {

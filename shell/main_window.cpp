@@ -108,10 +108,24 @@ static void openHandedOver(HWND window, const COPYDATASTRUCT* data) {
     engineFree(path);
 }
 
+// Open, Save, Print and About each wait in a modal loop of their own, in which
+// the window's messages go on being handled. None starts inside another: the
+// window is disabled while one runs, and should a click reach it all the same,
+// it is not acted on.
+static bool commandUnderWay;
+
+static void runCommand(HWND window, void (*command)(HWND)) {
+    if (commandUnderWay)
+        return;
+    commandUnderWay = true;
+    command(window);
+    commandUnderWay = false;
+}
+
 static void route(HWND window, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDC_OPEN:
-        openWithDialog(window);
+        runCommand(window, openWithDialog);
         break;
     case IDC_COOK:
         cookSource(window);
@@ -122,13 +136,13 @@ static void route(HWND window, WPARAM wParam) {
             updateButtonStates(window);
         break;
     case IDC_SAVE:
-        saveResults(window);
+        runCommand(window, saveResults);
         break;
     case IDC_PRINT:
-        printResults(window);
+        runCommand(window, printResults);
         break;
     case IDC_ABOUT:
-        showAbout(window);
+        runCommand(window, showAbout);
         break;
     default:
         break;
@@ -157,9 +171,15 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         openDroppedFile(window, reinterpret_cast<HDROP>(wParam));
         return FALSE;
-    case WM_COPYDATA:
+    case WM_COPYDATA: {
+        // A command's box may stand; whatever the hand-over shows, the window
+        // stays as disabled as that box left it, until the box is over.
+        const bool wasEnabled = IsWindowEnabled(window) != FALSE;
         openHandedOver(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        if (!wasEnabled)
+            EnableWindow(window, FALSE);
         return TRUE;
+    }
     case WM_DESTROY:
         cleanUp();
         return FALSE;

@@ -1,6 +1,7 @@
 // The message boxes that more than one command shows.
 #include "../engine/memory.h"
 #include "../engine/report_error.h"
+#include "message_owner.h"
 #include "shell.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ void showMemoryShortfall(HWND window, const char* caption, double size) {
     char text[96];
     std::snprintf(text, sizeof text, "Not enough memory for data, tried to allocate %.2gKB.",
                   static_cast<float>(size) / 1024.0);
-    MessageBoxA(window, text, caption, MB_ICONERROR | MB_OK);
+    MessageBoxA(messageOwner(window), text, caption, MB_ICONERROR | MB_OK);
 }
 
 void showPathFailure(HWND window, const char* format, const char* caption, const char* path,
@@ -27,7 +28,7 @@ void showPathFailure(HWND window, const char* format, const char* caption, const
         return;
     }
     std::snprintf(text, size, format, path, error);
-    MessageBoxA(window, text, caption, MB_ICONERROR | MB_OK);
+    MessageBoxA(messageOwner(window), text, caption, MB_ICONERROR | MB_OK);
     engineFree(text);
 }
 
@@ -42,5 +43,5 @@ void showCommonDialogFailure(HWND window, unsigned long error) {
     char text[96];
     std::snprintf(text, sizeof text, "Error #%d has occured while trying to open a file.",
                   static_cast<int>(error));
-    MessageBoxA(window, text, "An error has occured", MB_ICONERROR | MB_OK);
+    MessageBoxA(messageOwner(window), text, "An error has occured", MB_ICONERROR | MB_OK);
 }

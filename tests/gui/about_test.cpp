@@ -110,15 +110,18 @@ TEST_F(AboutBox, IsModalOverTheMainWindowWithItsControlsInOrder) {
     exitWith(launch);
 }
 
-TEST_F(AboutBox, OkEscapeAndTheCloseBoxCloseIt) {
+// Enter too: OK is no default button, so Enter asks the box for IDOK.
+TEST_F(AboutBox, OkEnterEscapeAndTheCloseBoxCloseIt) {
     Launch launch("", folder, tmp);
     start(launch);
-    for (const char* way : {"OK", "Escape", "the close box"}) {
+    for (const char* way : {"OK", "Enter", "Escape", "the close box"}) {
         HWND box = openAbout();
         ASSERT_NE(box, nullptr) << way;
         const std::string how = way;
         if (how == "OK") {
             ASSERT_TRUE(xdotoolOn(aboutName, clickAt(centreOf(GetDlgItem(box, IDC_ABOUT_OK)))));
+        } else if (how == "Enter") {
+            ASSERT_TRUE(xdotoolOn(aboutName, "key Return"));
         } else if (how == "Escape") {
             ASSERT_TRUE(xdotoolOn(aboutName, "key Escape"));
         } else {

@@ -83,6 +83,10 @@ HWND focusIn(HWND window) {
     return threadInfoOf(window).hwndFocus;
 }
 
+HWND activeIn(HWND window) {
+    return threadInfoOf(window).hwndActive;
+}
+
 HWND shownMainWindow() {
     HWND window = FindWindowA("#32770", "Sorvane");
     return window && IsWindowVisible(window) ? window : nullptr;

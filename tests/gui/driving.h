@@ -55,6 +55,9 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
 // The window that has the keyboard focus in the thread of window.
 HWND focusIn(HWND window);
 
+// The active window of the thread of window: where its keys go.
+HWND activeIn(HWND window);
+
 // Sorvane's main window once it is shown, or null. FindWindowA sees the
 // dialog before its initialisation has run; it is shown once that is over.
 HWND shownMainWindow();

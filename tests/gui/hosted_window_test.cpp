@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -609,6 +610,52 @@ TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
     EXPECT_EQ(readFile(file), "earlier");
+}
+
+// A record that fails to read after part of it has been appended: the file
+// is now incomplete, and that is what is told. The record is a pipe that this
+// test feeds with a part and then breaks off.
+TEST_F(HostedSave, ARecordThatFailsToReadMidwayIsToldAsAnIncompleteFile) {
+    paste(IDC_RESULT, "typed");
+    char pipe[64];
+    std::snprintf(pipe, sizeof pipe, "\\\\.\\pipe\\sorvane-record-%lu",
+                  static_cast<unsigned long>(GetCurrentProcessId()));
+    HANDLE server = CreateNamedPipeA(pipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     65536, 65536, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string part = "1\tthe first part of the record";
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+            return;
+        DWORD written = 0;
+        WriteFile(server, part.data(), static_cast<DWORD>(part.size()), &written, nullptr);
+        FlushFileBuffers(server); // returns once the reader has taken it all
+        fed = true;
+        DisconnectNamedPipe(server); // the reader's next read fails
+    });
+    struct Restore {
+        char* path;
+        ~Restore() { tabScratchPath = path; }
+    } restore{tabScratchPath};
+    tabScratchPath = pipe;
+    const fs::path file = folder / "appended.txt";
+    writeFile(file, "earlier");
+    const auto seen = save(4, file.string());
+    if (!fed) { // the pipe was never opened: a reader of its own lets the feeder end
+        HANDLE reader = CreateFileA(pipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(reader);
+    }
+    feeder.join();
+    CloseHandle(server);
+    EXPECT_TRUE(fed) << "the record was not read";
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_EQ(readFile(file), "earlier" + part);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <dlgs.h>
 
+#include <iterator>
+
 namespace {
 
 class Loading : public SorvaneTest {
@@ -113,12 +115,22 @@ TEST_F(Loading, APathThatCannotBeOpenedIsToldAndChangesNothing) {
     EXPECT_EQ(text(IDC_SOURCE), "");
     EXPECT_FALSE(enabled(IDC_COOK) || enabled(IDC_SAVE) || enabled(IDC_PRINT));
 
+    // A second launch hands over the full path, made in its own folder; what
+    // can't be made one (nothing but quotes) goes as it stands.
     const WindowState before = prepared();
-    for (const Case& failing : cases) {
+    const std::string full = "Can't open the following file:\n" + folder.string() + "\\";
+    const std::string secondMessages[] = {
+        full + "missing.txt\nError code: 2",
+        full + "two words\nError code: 2",
+        "Can't open the following file:\n\nError code: 2",
+        full + "a folder\nError code: 13",
+    };
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        const Case& failing = cases[at];
         Launch second(failing.argument, folder, tmp);
         box = dismissBox("Failed to open the file");
         ASSERT_NE(box.window, nullptr) << failing.argument;
-        EXPECT_EQ(box.text, failing.message) << failing.argument;
+        EXPECT_EQ(box.text, secondMessages[at]) << failing.argument;
         EXPECT_EQ(box.owner, window) << failing.argument;
         EXPECT_TRUE(box.icon) << failing.argument;
         EXPECT_EQ(second.exitCode(), 0) << failing.argument;

@@ -4,6 +4,9 @@
 #include "../../resources/resource.h"
 #include "driving.h"
 #include "paper.h"
+#include "pointing.h"
+
+#include <dlgs.h>
 
 #include <cmath>
 #include <cstdio>
@@ -324,6 +327,127 @@ TEST_F(Printing, AFileHandedOverDuringAPrintIsCookedAndNotPrinted) {
     EXPECT_EQ(second.exitCode(60000), 0);
     EXPECT_EQ(text(IDC_RESULT), "q:  x&y\r\n");
     ASSERT_TRUE(printEnded());
+    expectListing(paper(), listing);
+    exitWith(launch);
+}
+
+// The Copies box of the Print dialog: the text printed that many times in
+// the one document, collated, each copy from a new page; the printer itself
+// is not asked for copies as well, or it would print them over again.
+TEST_F(Printing, ThreeCopiesPrintTheTextThreeTimesOver) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    // One page and part of another, so that a copy is seen to start a page.
+    const Listing listing = listingOf(geometry.linesPerPage() - 6 + 5);
+    replace(IDC_RESULT, listing.result);
+    HWND dialog = pressPrint();
+    ASSERT_NE(dialog, nullptr);
+    HWND copies = GetDlgItem(dialog, edt3);
+    ASSERT_NE(copies, nullptr) << "no Copies box";
+    ASSERT_TRUE(within([&] { return IsWindowEnabled(copies) != FALSE; })) << "Copies is disabled";
+    SendMessageA(copies, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("3"));
+    answer(dialog, IDOK);
+    ASSERT_TRUE(printEnded()) << "the print did not end";
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 6u) << "not three copies of two pages";
+    for (std::size_t copy = 0; copy < 3; ++copy) {
+        SCOPED_TRACE("copy " + std::to_string(copy + 1));
+        expectListing({pages.begin() + 2 * copy, pages.begin() + 2 * copy + 2}, listing);
+    }
+    const std::string postScript = readFile(paperPath());
+    EXPECT_EQ(postScript.find("NumCopies 3"), std::string::npos) << "the printer copies too";
+    EXPECT_EQ(postScript.find("#copies 3"), std::string::npos) << "the printer copies too";
+    exitWith(launch);
+}
+
+// A TAB prints as the result box shows it: a gap to the next tab stop, the
+// stops every eight average character widths from the margin, also on the
+// printed lines that continue a line wider than the page.
+TEST_F(Printing, TabsPrintAsGapsToTheNextTabStop) {
+    const int perLine = (geometry.width - leftOf(0)) / geometry.characterWidth;
+    ASSERT_GT(perLine, 40);
+    const std::vector<std::string> lines = {
+        "name:\tvalue",
+        "a\tb\tc",
+        "\tfirst\t\tthird",
+        "seven77\teight888\tnine",
+        std::string(perLine - 10, 'w') + "\tx\ty" + "\tz" + std::string(12, 'k') + "\tend",
+    };
+    // The printed lines: TABs out to the next stop; a TAB whose stop lies
+    // beyond the right edge breaks the line there, a character that does not
+    // fit goes on the next printed line at the margin, where the stops are
+    // the same.
+    std::vector<std::string> wanted;
+    for (const std::string& line : lines) {
+        std::string row;
+        for (char c : line) {
+            const int column = static_cast<int>(row.size());
+            if (c == '\t') {
+                const int stop = (column / 8 + 1) * 8;
+                if (stop > perLine) {
+                    wanted.push_back(row);
+                    row.clear();
+                } else {
+                    row.resize(stop, ' ');
+                }
+                continue;
+            }
+            if (column >= perLine) {
+                wanted.push_back(row);
+                row.clear();
+            }
+            row += c;
+        }
+        wanted.push_back(row);
+    }
+    std::string typed;
+    for (const std::string& line : lines)
+        typed += line + "\r\n";
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, typed);
+    printWithOk();
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), wanted.size());
+    for (std::size_t row = 0; row < wanted.size(); ++row) {
+        const PrintedLine& line = pages[0][row];
+        EXPECT_EQ(rowOf(line), int(row)) << line.text;
+        const auto [spaces, content] = indented(wanted[row]);
+        EXPECT_EQ(line.text, content) << "line " << row;
+        EXPECT_NEAR(line.left, leftOf(spaces), geometry.characterWidth / 2) << line.text;
+        EXPECT_LE(line.right, geometry.width) << "beyond the right edge: " << line.text;
+    }
+    exitWith(launch);
+}
+
+// The message of a hand-over whose file can't be opened, during a print:
+// once it is dismissed the window stays disabled until the print is over, so
+// that a click on Print starts no second print inside the first, and no
+// "Sorvane Printing" stays behind.
+TEST_F(Printing, AHandOversMessageDuringAPrintLeavesTheWindowDisabled) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    const Listing listing = pagesInResultBox(60);
+    HWND printing = startPrint();
+    ASSERT_NE(printing, nullptr);
+    Launch second("missing.txt", folder, tmp);
+    const ShownBox told = findBox("Failed to open the file", 60000);
+    ASSERT_NE(told.window, nullptr) << "no message for the missing file";
+    EXPECT_NE(told.owner, window) << "the message gives the window back its input";
+    SendMessageA(told.window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The print goes on after the message, and the window stays disabled.
+    ASSERT_TRUE(IsWindow(printing)) << "the print is over too soon for this test";
+    EXPECT_FALSE(IsWindowEnabled(window)) << "the window takes input during the print";
+    ASSERT_EQ(runUnix("xdotool " + clickAt(centreOf(control(IDC_PRINT)))), 0);
+    const ShownBox nested = findBox("Print", 3000);
+    if (nested.window) {
+        ADD_FAILURE() << "a second Print inside the first";
+        answer(nested.window, IDCANCEL);
+    }
+    ASSERT_TRUE(printEnded());
+    EXPECT_EQ(printingWindow(), nullptr) << "a Sorvane Printing stayed";
     expectListing(paper(), listing);
     exitWith(launch);
 }

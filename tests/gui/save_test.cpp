@@ -295,6 +295,55 @@ TEST_F(Saving, AFileHandedOverDuringTheDialogIsWhatGetsSaved) {
     exitWith(first);
 }
 
+// The record appended onto its own scratch file, its path typed (the trailing
+// dot keeps the dialog from adding ".txt"; the platform drops it): the record
+// as it was is added once, as onto any other file, and the copy ends.
+TEST_F(Saving, TheRecordAppendedOntoItselfIsDoubledOnce) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    // A record of several blocks of the copy.
+    std::string form;
+    for (int i = 0; i < 3000; ++i)
+        form += (i ? "&v" : "v") + std::to_string(i) + "=" + std::string(30, 'a' + i % 26);
+    cook(form);
+    const auto names = scratchFiles(tmp);
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path recordFile = tmp / names[0];
+    const std::string before = readFile(recordFile);
+    ASSERT_GT(before.size(), 90000u);
+    HWND dialog = openSave();
+    ASSERT_NE(dialog, nullptr);
+    chooseSave(dialog, 4, recordFile.string() + ".");
+    // Polled, never waited on: the copy used to go on until the disk was full,
+    // and the program is stopped as soon as the file outgrows the doubled record.
+    bool outgrown = false;
+    const bool ended = within([&] {
+        std::error_code failed;
+        const auto size = fs::file_size(recordFile, failed);
+        if (!failed && size > 2 * before.size()) {
+            outgrown = true;
+            TerminateProcess(launch.process.hProcess, 99);
+            return true;
+        }
+        DWORD_PTR ignored;
+        return !IsWindow(dialog) && !failed && size == 2 * before.size() &&
+               SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &ignored) != 0;
+    });
+    ASSERT_FALSE(outgrown) << "the record grew on past twice its size";
+    ASSERT_TRUE(ended) << "the copy did not end";
+    EXPECT_TRUE(readFile(recordFile) == before + before) << "not the record twice";
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    EXPECT_EQ(findThreadWindow(thread,
+                               [&](HWND candidate) {
+                                   return candidate != window && IsWindowVisible(candidate) &&
+                                          classOf(candidate) == "#32770";
+                               }),
+              nullptr)
+        << "a message";
+    exitWith(launch);
+    EXPECT_TRUE(scratchFiles(tmp).empty());
+}
+
 // The record is not held open while Save tells a failure: a cook that runs
 // meanwhile (a second launch's file) replaces it, and only its own stays.
 TEST_F(Saving, ACookDuringAnAppendsMessageLeavesOneRecord) {
