@@ -139,9 +139,10 @@ TEST(CookTool, ALongTextGivesWhatItsListGives) {
     EXPECT_TRUE(runTool(text, {"--crlf"}).out == crlf) << "the CR LF listing differs";
 }
 
-TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
-    const std::string text = longText();
-    for (unsigned long nth = 1; nth <= 12; ++nth) {
+// Each allocation of a cook of text failing in turn, up to the most-th or
+// until the cook needs no more: one line on standard error, no output, no leak.
+void expectEachAllocationFailureTold(const std::string& text, unsigned long most) {
+    for (unsigned long nth = 1; nth <= most; ++nth) {
         const long live = engineLiveBlocks();
         failAllocation(nth);
         const ToolRun run = runTool(text, {});
@@ -154,6 +155,10 @@ TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
         EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     }
+}
+
+TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
+    expectEachAllocationFailureTold(longText(), 12);
 }
 
 // A long text whose listing outgrows it in places: line feeds in values, each
@@ -187,20 +192,7 @@ TEST(CookTool, ALongTextThatOutgrowsItselfGivesWhatItsListGives) {
 }
 
 TEST(CookTool, RunningOutOfMemoryWhileTheOutputOutgrowsTheTextWritesNothing) {
-    const std::string text = outgrowingText();
-    for (unsigned long nth = 1;; ++nth) {
-        const long live = engineLiveBlocks();
-        failAllocation(nth);
-        const ToolRun run = runTool(text, {});
-        failAllocation(0);
-        EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
-        if (run.status == 0)
-            break;
-        EXPECT_EQ(run.status, 1) << "allocation " << nth;
-        EXPECT_EQ(run.out, "") << "allocation " << nth;
-        EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    }
+    expectEachAllocationFailureTold(outgrowingText(), ~0ul);
 }
 
 } // namespace
