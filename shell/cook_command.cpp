@@ -6,7 +6,7 @@
 #include "shell.h"
 
 static void setResultText(void* window, const char* text) {
-    SetWindowTextA(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
+    setBoxText(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
 }
 
 static void showOwnedError(void* window, const char* caption, const char* text) {

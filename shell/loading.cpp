@@ -29,7 +29,7 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
         showOpenFailure(window, path, error);
         return;
     }
-    SetWindowTextA(GetDlgItem(window, IDC_SOURCE), text);
+    setBoxText(GetDlgItem(window, IDC_SOURCE), text);
     engineFree(text);
     EnableWindow(GetDlgItem(window, IDC_COOK), TRUE);
     if (focusCook)

@@ -70,6 +70,8 @@ static void initialise(HWND window) {
     setFont(window, IDC_VERSION, versionFont);
     setFont(window, IDC_SOURCE, boxFont);
     setFont(window, IDC_RESULT, boxFont);
+    prepareBox(GetDlgItem(window, IDC_SOURCE));
+    prepareBox(GetDlgItem(window, IDC_RESULT));
     enable(window, IDC_COOK, false);
     enable(window, IDC_SAVE, false);
     enable(window, IDC_PRINT, false);
@@ -132,7 +134,7 @@ static void route(HWND window, WPARAM wParam) {
         break;
     case IDC_SOURCE:
     case IDC_RESULT:
-        if (HIWORD(wParam) == EN_CHANGE)
+        if (HIWORD(wParam) == EN_CHANGE && !fillingBox())
             updateButtonStates(window);
         break;
     case IDC_SAVE:

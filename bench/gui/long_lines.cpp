@@ -1,17 +1,26 @@
-// Times how long the two boxes of the real sorvane.exe take to take a text
-// that is one long line, under Wine: a WM_SETTEXT of the whole text, as a
-// paste or a cook puts it there, and then one key typed at its end. Wine's
-// and Windows' word-wrapping edit controls lay a line out in a time that grows
-// with the square of its length; this finds from which length that shows.
-// The last row has the largest text once more with a line break after every
-// field, as bench/gui-cook feeds it, for comparison.
+// Times, under Wine, long lines in the two boxes of the real sorvane.exe.
+//
+// First, how long a box takes to take a text that is one long line by a
+// WM_SETTEXT of the whole text, as a paste puts it there, and then one key
+// typed at its end. Wine's and Windows' word-wrapping edit controls lay a line
+// out in a time that grows with the square of its length; this finds from
+// which length that shows. The last row has the largest text once more with a
+// line break after every field, for comparison.
+//
+// Then the time from launching `sorvane.exe FILE` to the listing standing in
+// the result box, for one-line forms, the same forms broken after every "&",
+// and values with no place to break: a base64 token and one letter repeated.
+// Each is the median of ROUNDS launches, of fewer (said so) for the slowest.
 //   long_lines SORVANE.EXE ROUNDS KB...
+//   long_lines SORVANE.EXE ROUNDS launches      (the launches only)
 #include "../../resources/resource.h"
 #include "gui_bench.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +36,113 @@ std::string formText(std::size_t size, bool broken) {
     }
     text.resize(size);
     return text;
+}
+
+// The base64 text of size bytes of made-up data, URL-encoded as a browser
+// sends it ("+" and "/" escaped).
+std::string base64Value(std::size_t size) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    unsigned state = 12345;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        const char digit = digits[(state >> 16) & 63];
+        text += digit == '+' ? "%2B" : digit == '/' ? "%2F" : std::string(1, digit);
+    }
+    return text;
+}
+
+// One letter, escaped, repeated: a value with no place to break at all, in
+// the source box as in the result box.
+std::string letterRun(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "%41";
+    return text;
+}
+
+// Launches sorvane.exe on file and returns the seconds until the listing
+// stands in the result box (Save is enabled once the whole cook is over), or
+// a negative number when it did not come within the time.
+double launchToListing(const fs::path& file, const fs::path& folder, int seconds) {
+    const double start = secondsNow();
+    Launch launch(quoted(file), folder, folder);
+    HWND window = nullptr;
+    double took = -1;
+    while (secondsNow() - start < seconds) {
+        if (!window)
+            window = shownMainWindow();
+        if (window && IsWindowEnabled(GetDlgItem(window, IDC_SAVE))) {
+            took = secondsNow() - start;
+            break;
+        }
+        Sleep(2);
+    }
+    if (window) {
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        launch.exitCode(seconds * 1000);
+    }
+    return took;
+}
+
+struct LaunchCase {
+    const char* name;
+    std::string form;
+};
+
+// The median launch time of a case in seconds; a case slower than a minute
+// is run three times at most. Negative when it did not come in time.
+double timeLaunches(const LaunchCase& form, const BenchFolder& folder, int rounds) {
+    const fs::path file = folder.path / "form.txt";
+    writeFile(file, form.form);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        const double took = launchToListing(file, folder.path, 600);
+        if (took < 0)
+            return -1;
+        times.push_back(took);
+        if (took > 60 && times.size() >= 3)
+            break;
+    }
+    const double median = spreadOf(times).median / 1000;
+    std::printf("%-44s %8.2f s  (median of %zu)\n", form.name, median, times.size());
+    std::fflush(stdout);
+    return median;
+}
+
+void timeLaunchGoals(const BenchFolder& folder, int rounds) {
+    std::printf("\nfrom launching sorvane.exe FILE to the listing in the result box\n");
+    const LaunchCase cases[] = {
+        {"form, 100 KB, one line", formText(100 * 1024, false)},
+        {"form, 100 KB, broken after every &", formText(100 * 1024, true)},
+        {"form, 300 KB, one line", formText(300 * 1024, false)},
+        {"form, 300 KB, broken after every &", formText(300 * 1024, true)},
+        {"view= + URL-encoded 34 KB base64", "view=" + base64Value(34 * 1024)},
+        {"data= + 34,000 x %41", "data=" + letterRun(34000)},
+        {"view= + URL-encoded 100 KB base64", "view=" + base64Value(100 * 1024)},
+        {"data= + 100,000 x %41", "data=" + letterRun(100000)},
+    };
+    double took[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        took[i] = timeLaunches(cases[i], folder, rounds);
+    const auto ratio = [&](const char* what, std::size_t slow, std::size_t fast, double goal) {
+        if (took[slow] > 0 && took[fast] > 0)
+            std::printf("%-44s %8.2f    (goal at most %.1f)\n", what, took[slow] / took[fast],
+                        goal);
+    };
+    std::printf("\n");
+    ratio("100 KB one line / broken", 0, 1, 1.5);
+    ratio("300 KB one line / broken", 2, 3, 1.5);
+    ratio("34 KB base64 / 100 KB broken", 4, 1, 2.0);
+    const auto below = [&](const char* what, std::size_t index, double goal) {
+        if (took[index] > 0)
+            std::printf("%-44s %8.2f s  (goal below %.0f s)\n", what, took[index], goal);
+        else
+            std::printf("%-44s  over 600 s (goal below %.0f s)\n", what, goal);
+    };
+    below("34,000 x %41", 5, 3);
+    below("100 KB base64 value", 6, 10);
+    below("100,000 x %41", 7, 10);
 }
 
 struct Timing {
@@ -56,6 +172,10 @@ int main(int argc, char** argv) {
         return 2;
     const int rounds = std::max(1, *given);
     const BenchFolder folder("sorvane-long-lines");
+    if (std::string(argv[3]) == "launches") {
+        timeLaunchGoals(folder, rounds);
+        return 0;
+    }
     Launch launch("", folder.path, folder.path);
     HWND window = shownWindowOf(launch, 60000);
     if (!window) {
@@ -85,5 +205,8 @@ int main(int argc, char** argv) {
         }
     }
     SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    return launch.exitCode() == 1 ? 0 : 1;
+    if (launch.exitCode() != 1)
+        return 1;
+    timeLaunchGoals(folder, rounds);
+    return 0;
 }
