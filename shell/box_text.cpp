@@ -111,8 +111,9 @@ void installBreakProcedure(HWND box) {
     SendMessageA(box, EM_SETWORDBREAKPROC, 0, breakProcedureFor(box));
 }
 
-// Where the next piece of text ends: at most size bytes on, never inside a
-// character of a multi-byte code page nor between the CR and LF of a line end.
+// Where the next piece of text ends: about size bytes on (one more when a
+// character of a multi-byte code page straddles the mark, never inside one),
+// and never between the CR and LF of a line end.
 const char* pieceEnd(const char* text, std::size_t size) {
     const char* end = text;
     while (*end && static_cast<std::size_t>(end - text) < size) {
@@ -188,7 +189,7 @@ void setBoxText(HWND box, const char* text) {
     SetWindowLongA(box, GWL_STYLE, style & ~WS_VISIBLE);
     SetWindowTextA(box, "");
     installBreakProcedure(box);
-    char* piece = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, largestPiece + 1));
+    char* piece = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, largestPiece + 2));
     PieceSizer sizer;
     const char* at = text;
     while (piece && *at) {
