@@ -79,11 +79,15 @@ void openDroppedFile(HWND window, HDROP drop) {
     engineFree(path);
 }
 
-void openPath(HWND window, char* path) {
-    char* write = path;
-    for (const char* read = path; *read; ++read)
+void removeDoubleQuotes(char* text) {
+    char* write = text;
+    for (const char* read = text; *read; ++read)
         if (*read != '"')
             *write++ = *read;
     *write = '\0';
+}
+
+void openPath(HWND window, char* path) {
+    removeDoubleQuotes(path);
     loadIntoSource(window, path, true);
 }

@@ -38,6 +38,9 @@ bool fillingBox();
 
 void openWithDialog(HWND window);
 void openDroppedFile(HWND window, HDROP drop);
+// Removes every double quote of text in place, as a path given on a command
+// line is opened.
+void removeDoubleQuotes(char* text);
 void openPath(HWND window, char* path);
 void loadIntoSource(HWND window, const char* path, bool focusCook);
 

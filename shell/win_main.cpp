@@ -16,14 +16,12 @@ static const char mutexName[] = "Sorvane Single Instance Mutex";
 // one, which any of its Open and Save As dialogs moves. Null when it can't be
 // made full (the running copy is then handed the argument as it stands).
 static char* fullPathOf(const char* argument) {
-    char* bare = static_cast<char*>(engineAlloc(std::strlen(argument) + 1));
+    const std::size_t length = std::strlen(argument) + 1;
+    char* bare = static_cast<char*>(engineAlloc(length));
     if (!bare)
         return nullptr;
-    char* write = bare;
-    for (const char* read = argument; *read; ++read)
-        if (*read != '"')
-            *write++ = *read;
-    *write = '\0';
+    std::memcpy(bare, argument, length);
+    removeDoubleQuotes(bare);
     char* full = nullptr;
     const DWORD size = *bare ? GetFullPathNameA(bare, 0, nullptr, nullptr) : 0;
     if (size > 0)
