@@ -14,6 +14,11 @@ class HostedMainWindow : public SorvaneTest {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Has the window's thread read every event that the window system has
+    // queued for it so far. Under load that thread can be kept from them for
+    // a long time, and reading stale activation and placement events late
+    // moves the window in the Z order.
+    void settle() const;
 
     std::thread host;
     std::atomic<DWORD> hostThread{0};

@@ -261,26 +261,71 @@ TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
 }
 
-TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
-    // A window of another thread at the top of the Z order.
-    const OtherWindow other;
-    front = other.handle();
-    SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_EQ(topOf(nullptr), front);
+// What front's thread saw of front's place in the Z order: how often it was
+// moved in it, and whether it stood on top, with no box of the main window's
+// thread showing, right after the last move.
+struct FrontMoves {
+    HWND front = nullptr;
+    DWORD mainThread = 0;
+    std::atomic<int> moves{0};
+    std::atomic<bool> lastOnTopWithNoBox{false};
+};
+static FrontMoves* watchedFront = nullptr;
 
+static LRESULT CALLBACK frontMovesHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && watchedFront && message->hwnd == watchedFront->front &&
+        message->message == WM_WINDOWPOSCHANGED &&
+        !(reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_NOZORDER)) {
+        const bool noBox = !findThreadWindow(watchedFront->mainThread, [](HWND candidate) {
+            return classOf(candidate) == "#32770" && GetWindow(candidate, GW_OWNER) != nullptr &&
+                   IsWindowVisible(candidate);
+        });
+        watchedFront->lastOnTopWithNoBox = noBox && GetTopWindow(nullptr) == watchedFront->front;
+        ++watchedFront->moves;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
     paste(IDC_SOURCE, "kept=1");
     writeFile(folder / "one.txt", "o=1");
     writeFile(folder / "two.txt", "t=2");
+    // A window of another thread at the top of the Z order, set once the main
+    // window's thread has read what the other window's activation queued.
+    const OtherWindow other;
+    front = other.handle();
+    settle();
+    SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    settle();
+    ASSERT_EQ(topOf(nullptr), front);
+
+    // Wine reads the events of the notice's coming and going on the main
+    // window's thread when that thread next waits, and under load that can be
+    // after the restoring and move the main window up again. What the program
+    // did is therefore read where it happened: on the other window's thread.
+    FrontMoves moves;
+    moves.front = front;
+    moves.mainThread = hostThread;
+    watchedFront = &moves;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, frontMovesHook, nullptr,
+                                   GetWindowThreadProcessId(front, nullptr));
+    ASSERT_NE(hook, nullptr);
     HWND topWhileShown = nullptr;
     const auto seen =
         drop({(folder / "one.txt").string(), (folder / "two.txt").string()}, &topWhileShown);
+    UnhookWindowsHookEx(hook);
+    watchedFront = nullptr;
+
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "Drag and drop");
     EXPECT_EQ(seen[0].text, "One file at a time please.");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::none) << "the drop notice has no icon";
     EXPECT_EQ(topWhileShown, window) << "the main window is raised under the notice";
-    EXPECT_EQ(topOf(nullptr), front) << "the earlier top window is back on top";
+    EXPECT_GE(moves.moves.load(), 1) << "the earlier top window was not moved back";
+    EXPECT_TRUE(moves.lastOnTopWithNoBox)
+        << "the earlier top window is back on top once the notice has gone";
     EXPECT_EQ(text(IDC_SOURCE), "kept=1");
     EXPECT_EQ(text(IDC_RESULT), "");
 }
