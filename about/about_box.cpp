@@ -5,7 +5,7 @@
 #include "../engine/report_error.h"
 #include "../engine/temp_folder.h"
 #include "../resources/resource.h"
-#include "../shell/shell.h"
+#include "../shell/app_instance.h"
 #include "about_settings.h"
 
 #include <shellapi.h>

@@ -3,7 +3,7 @@
 // while the "Sorvane Printing" window offers Cancel.
 #include "../engine/memory.h"
 #include "../resources/resource.h"
-#include "../shell/shell.h"
+#include "../shell/app_instance.h"
 #include "output.h"
 
 #include <commdlg.h>

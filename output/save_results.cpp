@@ -5,7 +5,7 @@
 #include "../engine/files.h"
 #include "../engine/memory.h"
 #include "../resources/resource.h"
-#include "../shell/shell.h"
+#include "../shell/messages.h"
 #include "output.h"
 
 #include <cerrno>

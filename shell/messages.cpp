@@ -1,8 +1,8 @@
 // The message boxes that more than one command shows.
+#include "messages.h"
 #include "../engine/memory.h"
 #include "../engine/report_error.h"
 #include "message_owner.h"
-#include "shell.h"
 
 #include <cstdio>
 #include <cstring>

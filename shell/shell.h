@@ -1,6 +1,9 @@
 // The application shell: start-up, the main window, loading and the Cook command.
 #pragma once
 
+#include "app_instance.h"
+#include "messages.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -9,9 +12,6 @@
 // means nothing in another process, so the text travels as WM_COPYDATA whose
 // dwData is this number, the text and its terminating zero as the data.
 #define WM_OPENPATH (WM_USER + 1001)
-
-// The module's instance handle, kept for the whole run.
-extern HINSTANCE appInstance;
 
 // The command-line argument: the tail of the process's own command line, or an
 // empty text. Writable, since openPath removes its double quotes in place.
@@ -43,19 +43,3 @@ void openDroppedFile(HWND window, HDROP drop);
 void removeDoubleQuotes(char* text);
 void openPath(HWND window, char* path);
 void loadIntoSource(HWND window, const char* path, bool focusCook);
-
-// "Not enough memory for data, tried to allocate %.2gKB." for size bytes, in a
-// message box owned by window.
-void showMemoryShortfall(HWND window, const char* caption, double size);
-
-// A failure that names a file: format, with the path and an error number, in a
-// message box owned by window. The text is sized for the whole path.
-void showPathFailure(HWND window, const char* format, const char* caption, const char* path,
-                     int error);
-// "Can't open the following file:" with the path and errno, as every command
-// that opens a file the user named says it.
-void showOpenFailure(HWND window, const char* path, int error);
-
-// "Error #%d has occured while trying to open a file." for a common dialog
-// that failed with this extended error; nothing for 0, a cancelled dialog.
-void showCommonDialogFailure(HWND window, unsigned long error);
