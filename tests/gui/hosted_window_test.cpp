@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -266,7 +267,7 @@ TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
 // thread showing, right after the last move.
 struct FrontMoves {
     HWND front = nullptr;
-    DWORD mainThread = 0;
+    std::function<bool()> boxShown; // a box of the main window's thread stands
     std::atomic<int> moves{0};
     std::atomic<bool> lastOnTopWithNoBox{false};
 };
@@ -277,11 +278,8 @@ static LRESULT CALLBACK frontMovesHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && watchedFront && message->hwnd == watchedFront->front &&
         message->message == WM_WINDOWPOSCHANGED &&
         !(reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_NOZORDER)) {
-        const bool noBox = !findThreadWindow(watchedFront->mainThread, [](HWND candidate) {
-            return classOf(candidate) == "#32770" && GetWindow(candidate, GW_OWNER) != nullptr &&
-                   IsWindowVisible(candidate);
-        });
-        watchedFront->lastOnTopWithNoBox = noBox && GetTopWindow(nullptr) == watchedFront->front;
+        watchedFront->lastOnTopWithNoBox =
+            !watchedFront->boxShown() && GetTopWindow(nullptr) == watchedFront->front;
         ++watchedFront->moves;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -306,7 +304,7 @@ TEST_F(HostedWindow, TwoFilesAtOnceAreRefusedWithTheWindowOrderRestored) {
     // did is therefore read where it happened: on the other window's thread.
     FrontMoves moves;
     moves.front = front;
-    moves.mainThread = hostThread;
+    moves.boxShown = [this] { return shownBox() != nullptr; };
     watchedFront = &moves;
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, frontMovesHook, nullptr,
                                    GetWindowThreadProcessId(front, nullptr));
