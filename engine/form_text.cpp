@@ -35,6 +35,8 @@ bool equalsAnyCase(Span span, const char* word) {
 }
 
 const char* find(Span span, char wanted) {
+    if (span.begin >= span.end) // also keeps the bound within an object's size, for the compiler
+        return span.end;
     const void* at = std::memchr(span.begin, wanted, span.size());
     return at ? static_cast<const char*>(at) : span.end;
 }
