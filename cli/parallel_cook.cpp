@@ -1,0 +1,154 @@
+#include "parallel_cook.h"
+
+#include "../engine/memory.h"
+#include "../engine/report_error.h"
+#include "../engine/streamed_output.h"
+#include "shared_work.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// A stretch of whole pieces, cooked on a thread of its own. The text's memory
+// is in use already and in the cache: fresh memory for the output would cost
+// as much as decoding it, so the output goes over the stretch's own bytes.
+//
+// What makes that sound: a stretch writes only over text that is already
+// decoded. Its output may reach as far as decodedUpTo, the end of the last
+// step of the stretch that has been decoded whole; the bytes before it are
+// read no more. Should the output catch up with the decoding, the rest goes on
+// in a block of its own.
+struct Stretch {
+    char* text;
+    std::size_t length;
+    std::size_t outputLength = 0; // the output over the text
+    std::size_t decodedUpTo = 0;  // how far it may go
+    char* rest = nullptr;         // the output after that, an engine block
+    std::size_t restSize = 0;
+    std::size_t restCapacity = 0;
+    bool done = false;
+};
+
+// The write function of the stream that gathers a stretch's output.
+static ssize_t writeOverDecoded(void* cookie, const char* data, size_t size) {
+    Stretch& stretch = *static_cast<Stretch*>(cookie);
+    if (!stretch.rest && size <= stretch.decodedUpTo - stretch.outputLength) {
+        std::memcpy(stretch.text + stretch.outputLength, data, size);
+        stretch.outputLength += size;
+        return static_cast<ssize_t>(size);
+    }
+    if (size > stretch.restCapacity - stretch.restSize) {
+        const std::size_t wanted =
+            std::max({stretch.restCapacity * 2, stretch.restSize + size, std::size_t(64 * 1024)});
+        char* grown = static_cast<char*>(engineRealloc(stretch.rest, wanted));
+        if (!grown)
+            return 0;
+        stretch.rest = grown;
+        stretch.restCapacity = wanted;
+    }
+    std::memcpy(stretch.rest + stretch.restSize, data, size);
+    stretch.restSize += size;
+    return static_cast<ssize_t>(size);
+}
+
+// A stretch is decoded a step of about this many bytes at a time, each cut
+// right after an "&"; the output of a step goes out once it is all decoded.
+static const std::size_t cookStep = 64 * 1024;
+
+// Where the step from at ends: right after the first "&" from cookStep bytes
+// on, or at the end of the text.
+static std::size_t stepEnd(const char* text, std::size_t at, std::size_t length) {
+    if (length - at <= cookStep)
+        return length;
+    const char* from = text + at + cookStep - 1;
+    const void* ampersand = std::memchr(from, '&', length - (at + cookStep - 1));
+    return ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - text) + 1
+                     : length;
+}
+
+// Cooks one stretch; startsText tells the text's first stretch, before whose
+// first value the record has no TAB.
+static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, bool startsText) {
+    cookie_io_functions_t functions{};
+    functions.write = writeOverDecoded;
+    std::FILE* buffer = fopencookie(&stretch, "w", functions);
+    // Unbuffered: the writer below gathers the bytes, and a write must not
+    // wait in the stream until the bytes it covers are decoded.
+    if (!buffer || setvbuf(buffer, nullptr, _IONBF, 0) != 0) {
+        if (buffer)
+            std::fclose(buffer);
+        reportError("standard output", "out of memory while gathering the output");
+        return;
+    }
+    bool decoded = true;
+    bool flushed = true;
+    {
+        BlockWriter writer(buffer);
+        StreamedOutput streamed{writer, tab, startsText};
+        for (std::size_t at = 0; decoded && flushed && at < stretch.length;) {
+            const std::size_t end = stepEnd(stretch.text, at, stretch.length);
+            // No piece of the step is longer than the step.
+            const PieceCount step{counted.pieces, std::min(counted.longest, end - at)};
+            decoded = decodeEachVar(stretch.text + at, end - at, step, writeStreamedVar, &streamed);
+            stretch.decodedUpTo = end;
+            writer.flush();
+            flushed = flushed && !std::ferror(buffer);
+            at = end;
+        }
+    }
+    if (std::fclose(buffer) != 0 || !flushed) {
+        reportError("standard output", "out of memory while gathering the output");
+        return;
+    }
+    stretch.done = decoded;
+}
+
+// Cuts the text right after an "&" near each of count equal shares. A piece
+// never spans two stretches, and every stretch but the last ends with the "&"
+// of its last piece, so the stretches together give exactly the text's pieces.
+static std::vector<Stretch> stretchesOf(char* text, std::size_t length, unsigned count) {
+    std::vector<Stretch> stretches;
+    std::size_t start = 0;
+    for (unsigned i = 1; i < count && start < length; ++i) {
+        const std::size_t share = length / count * i;
+        if (share < start)
+            continue;
+        const void* ampersand = std::memchr(text + share, '&', length - share);
+        if (!ampersand)
+            break;
+        const std::size_t cut =
+            static_cast<std::size_t>(static_cast<const char*>(ampersand) - text) + 1;
+        stretches.push_back({text + start, cut - start});
+        start = cut;
+    }
+    stretches.push_back({text + start, length - start});
+    return stretches;
+}
+
+static const unsigned stretchesPerThread = 4;
+
+bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, bool tab,
+                    BlockWriter& out, unsigned threads) {
+    // More stretches than threads, each thread taking the next one left: a
+    // thread that the system holds up (a busy machine) delays only its own.
+    std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
+    std::atomic<std::size_t> next{0};
+    runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&] {
+        for (std::size_t i; (i = next++) < stretches.size();)
+            cookStretch(stretches[i], counted, tab, i == 0);
+    });
+    bool done = true;
+    for (const Stretch& stretch : stretches)
+        done = done && stretch.done;
+    for (Stretch& stretch : stretches) {
+        if (done) {
+            out.append(stretch.text, stretch.outputLength);
+            if (stretch.rest)
+                out.append(stretch.rest, stretch.restSize);
+        }
+        engineFree(stretch.rest);
+    }
+    return done;
+}

@@ -1,0 +1,46 @@
+// Bytes and letters: how the program's byte texts and paths become the UTF-16
+// text of the window system and back. The engine's own texts stay bytes; only
+// where a text meets a box, a dialog or a file name is it converted, and every
+// such conversion is here.
+#pragma once
+
+#include <cstddef>
+
+// Whether length bytes are UTF-8 by the strict definition: no overlong form, no
+// encoded surrogate (U+D800 to U+DFFF), nothing above U+10FFFF and no sequence
+// cut short.
+bool isStrictUtf8(const char* bytes, std::size_t length);
+
+// Whether a box shows these bytes as UTF-8: strict UTF-8 holding at least one
+// byte of 128 or above. Plain ASCII reads the same either way, and everything
+// else is taken as the ANSI code page.
+bool showsAsUtf8(const char* bytes, std::size_t length);
+
+// The two ways a byte text is read as letters.
+enum class TextEncoding { codePage, utf8 };
+
+// The encoding a box shows these bytes in, by showsAsUtf8.
+TextEncoding encodingOf(const char* bytes, std::size_t length);
+
+#ifdef _WIN32
+
+// The length bytes read as encoding, in a new block (engineAlloc) of UTF-16
+// ending with a zero; *wideLength gets the count of UTF-16 units before it.
+// Null when the block was not had, *wideLength then the count asked for.
+wchar_t* widenText(const char* bytes, std::size_t length, TextEncoding encoding,
+                   std::size_t* wideLength);
+
+// length UTF-16 units as bytes of encoding, in a new block (engineAlloc) ending
+// with a zero; *byteLength gets the count of bytes before it. *lossless tells
+// whether every character was held exactly: a letter that the code page lacks,
+// which would become a default character or a look-alike ("L" for "Ł"), is a
+// loss. Null when the block was not had, *byteLength then the count asked for.
+char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
+                 std::size_t* byteLength, bool* lossless);
+
+// A path kept as UTF-8 as the system's calls take it, and back (engineAlloc).
+// Null when memory runs out, or for bytes that are not UTF-8.
+wchar_t* widePath(const char* path);
+char* utf8Path(const wchar_t* path);
+
+#endif

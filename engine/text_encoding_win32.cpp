@@ -1,0 +1,96 @@
+// The conversions themselves, by the kernel's MultiByteToWideChar and
+// WideCharToMultiByte, which Windows XP has with every flag used here.
+#include "memory.h"
+#include "text_encoding.h"
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+#include <windef.h>
+// (after windef.h, which defines its types)
+#include <winbase.h>
+#include <winnls.h>
+
+namespace {
+
+UINT codePageOf(TextEncoding encoding) {
+    return encoding == TextEncoding::utf8 ? CP_UTF8 : CP_ACP;
+}
+
+// The calls count in int: a longer text than that is more than memory holds.
+bool fitsInt(std::size_t length) {
+    return length < static_cast<std::size_t>(INT_MAX);
+}
+
+} // namespace
+
+wchar_t* widenText(const char* bytes, std::size_t length, TextEncoding encoding,
+                   std::size_t* wideLength) {
+    *wideLength = 0;
+    if (!fitsInt(length))
+        return nullptr;
+    const UINT codePage = codePageOf(encoding);
+    const int count =
+        length == 0 ? 0
+                    : MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(length), nullptr, 0);
+    // Every byte gives at most one UTF-16 unit, so a failed count is an
+    // impossible text, taken as empty.
+    const std::size_t units = count > 0 ? static_cast<std::size_t>(count) : 0;
+    auto* wide = static_cast<wchar_t*>(engineAlloc((units + 1) * sizeof(wchar_t)));
+    *wideLength = units;
+    if (!wide)
+        return nullptr;
+    if (units > 0)
+        MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(length), wide,
+                            static_cast<int>(units));
+    wide[units] = L'\0';
+    return wide;
+}
+
+char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
+                 std::size_t* byteLength, bool* lossless) {
+    *byteLength = 0;
+    *lossless = true;
+    if (!fitsInt(length))
+        return nullptr;
+    const UINT codePage = codePageOf(encoding);
+    // Best fit would put a look-alike for a letter the code page lacks, and say
+    // nothing; without it the default character stands in and is told. UTF-8
+    // takes neither the flag nor the question.
+    const DWORD flags = encoding == TextEncoding::codePage ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL usedDefault = FALSE;
+    BOOL* askDefault = encoding == TextEncoding::codePage ? &usedDefault : nullptr;
+    const int count = length == 0
+                          ? 0
+                          : WideCharToMultiByte(codePage, flags, text, static_cast<int>(length),
+                                                nullptr, 0, nullptr, askDefault);
+    const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (length > 0 && bytes == 0)
+        *lossless = false;
+    auto* narrow = static_cast<char*>(engineAlloc(bytes + 1));
+    *byteLength = bytes;
+    if (!narrow)
+        return nullptr;
+    if (bytes > 0)
+        WideCharToMultiByte(codePage, flags, text, static_cast<int>(length), narrow,
+                            static_cast<int>(bytes), nullptr, askDefault);
+    narrow[bytes] = '\0';
+    if (usedDefault)
+        *lossless = false;
+    return narrow;
+}
+
+wchar_t* widePath(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (!isStrictUtf8(path, length))
+        return nullptr;
+    std::size_t units = 0;
+    return widenText(path, length, TextEncoding::utf8, &units);
+}
+
+char* utf8Path(const wchar_t* path) {
+    std::size_t bytes = 0;
+    bool lossless = true;
+    return narrowText(path, std::wcslen(path), TextEncoding::utf8, &bytes, &lossless);
+}

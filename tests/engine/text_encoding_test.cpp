@@ -1,0 +1,138 @@
+#include "memory.h"
+#include "text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Utf8Case {
+    const char* what;
+    std::string bytes;
+    bool strict;
+    bool shownAsUtf8;
+};
+
+class Utf8Check : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Check, FollowsTheStrictDefinition) {
+    const Utf8Case& c = GetParam();
+    EXPECT_EQ(isStrictUtf8(c.bytes.data(), c.bytes.size()), c.strict) << c.what;
+    EXPECT_EQ(showsAsUtf8(c.bytes.data(), c.bytes.size()), c.shownAsUtf8) << c.what;
+    EXPECT_EQ(encodingOf(c.bytes.data(), c.bytes.size()),
+              c.shownAsUtf8 ? TextEncoding::utf8 : TextEncoding::codePage)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Utf8Check,
+    testing::Values(Utf8Case{"empty", "", true, false},
+                    Utf8Case{"ASCII only", "name=Ada", true, false},
+                    Utf8Case{"two bytes", "J\xC3\xBCrgen", true, true},
+                    Utf8Case{"three bytes", "\xE4\xBD\xA0\xE5\xA5\xBD", true, true},
+                    Utf8Case{"four bytes, an emoji", "\xF0\x9F\x98\x80", true, true},
+                    Utf8Case{"the highest code point", "\xF4\x8F\xBF\xBF", true, true},
+                    Utf8Case{"the last before the surrogates", "\xED\x9F\xBF", true, true},
+                    Utf8Case{"Windows-1252", "Caf\xE9", false, false},
+                    Utf8Case{"a lone continuation byte", "a\x80z", false, false},
+                    Utf8Case{"overlong, two bytes", "\xC0\xAF", false, false},
+                    Utf8Case{"overlong, C1", "\xC1\xBF", false, false},
+                    Utf8Case{"overlong, three bytes", "\xE0\x80\xAF", false, false},
+                    Utf8Case{"overlong, four bytes", "\xF0\x80\x80\xAF", false, false},
+                    Utf8Case{"an encoded surrogate", "\xED\xA0\x80", false, false},
+                    Utf8Case{"above U+10FFFF", "\xF4\x90\x80\x80", false, false},
+                    Utf8Case{"a lead byte of F5", "\xF5\x80\x80\x80", false, false},
+                    Utf8Case{"cut short at the end", "ok \xE4\xBD", false, false},
+                    Utf8Case{"cut short by a letter", "\xE4\xBDx", false, false},
+                    Utf8Case{"one invalid byte among UTF-8", "K\xC3\xB6ln \xE9 M\xC3\xBCller",
+                             false, false}));
+
+#ifdef _WIN32
+
+// These run where the ANSI code page is Windows-1252, as in the tests' Wine
+// prefix.
+std::wstring widened(const std::string& bytes, TextEncoding encoding) {
+    std::size_t units = 0;
+    wchar_t* wide = widenText(bytes.data(), bytes.size(), encoding, &units);
+    std::wstring result = wide ? std::wstring(wide, units) : L"(no memory)";
+    engineFree(wide);
+    return result;
+}
+
+struct Narrowed {
+    std::string bytes;
+    bool lossless;
+};
+
+Narrowed narrowed(const std::wstring& text, TextEncoding encoding) {
+    std::size_t count = 0;
+    bool lossless = false;
+    char* bytes = narrowText(text.data(), text.size(), encoding, &count, &lossless);
+    Narrowed result{bytes ? std::string(bytes, count) : "(no memory)", lossless};
+    engineFree(bytes);
+    return result;
+}
+
+TEST(TextConversion, BytesBecomeLettersByTheirEncoding) {
+    EXPECT_EQ(widened("J\xC3\xBCrgen", TextEncoding::utf8), L"J\u00FCrgen");
+    EXPECT_EQ(widened("J\xC3\xBCrgen", TextEncoding::codePage), L"J\u00C3\u00BCrgen");
+    EXPECT_EQ(widened("Caf\xE9", TextEncoding::codePage), L"Caf\u00E9");
+    EXPECT_EQ(widened("\xF0\x9F\x98\x80", TextEncoding::utf8), L"\xD83D\xDE00");
+    EXPECT_EQ(widened("", TextEncoding::utf8), L"");
+}
+
+TEST(TextConversion, LettersTheCodePageLacksAreALossNotALookAlike) {
+    const Narrowed plain = narrowed(L"J\u00FCrgen", TextEncoding::codePage);
+    EXPECT_EQ(plain.bytes, "J\xFCrgen");
+    EXPECT_TRUE(plain.lossless);
+    // Best fit would make this "Lodz" and say nothing.
+    EXPECT_FALSE(narrowed(L"\u0141\u00F3d\u017A", TextEncoding::codePage).lossless);
+    EXPECT_FALSE(narrowed(L"\u041F\u0440\u0438", TextEncoding::codePage).lossless);
+    const Narrowed utf8 = narrowed(L"\u0141\u00F3d\u017A", TextEncoding::utf8);
+    EXPECT_EQ(utf8.bytes, "\xC5\x81\xC3\xB3\x64\xC5\xBA");
+    EXPECT_TRUE(utf8.lossless);
+}
+
+TEST(TextConversion, ATextOfTheCodePageGoesThereAndBackUnchanged) {
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    const Narrowed back =
+        narrowed(widened(everyByte, TextEncoding::codePage), TextEncoding::codePage);
+    EXPECT_EQ(back.bytes, everyByte);
+    EXPECT_TRUE(back.lossless);
+}
+
+TEST(TextConversion, PathsGoBetweenUtf8AndTheSystemsWideNames) {
+    const char name[] = "C:\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\"
+                        "\xE6\x9D\xB1\xE4\xBA\xAC-\xF0\x9F\x98\x80.txt";
+    wchar_t* wide = widePath(name);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::wstring(wide),
+              L"C:\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\\u6771\u4EAC-\xD83D\xDE00.txt");
+    char* back = utf8Path(wide);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back, name);
+    engineFree(wide);
+    engineFree(back);
+    EXPECT_EQ(widePath("C:\\Caf\xE9.txt"), nullptr); // not UTF-8: no such path
+}
+
+TEST(TextConversion, AFailedAllocationSaysHowMuchWasAskedFor) {
+    const long live = engineLiveBlocks();
+    std::size_t count = 0;
+    failAllocation(1);
+    EXPECT_EQ(widenText("abc\xC3\xA9", 5, TextEncoding::utf8, &count), nullptr);
+    EXPECT_EQ(count, 4u);
+    bool lossless = false;
+    failAllocation(1);
+    EXPECT_EQ(narrowText(L"ab\u00E9", 3, TextEncoding::utf8, &count, &lossless), nullptr);
+    EXPECT_EQ(count, 4u);
+    failAllocation(0);
+    EXPECT_EQ(engineLiveBlocks(), live);
+}
+
+#endif
+
+} // namespace
