@@ -2,6 +2,7 @@
 
 #include "../engine/block_writer.h"
 #include "../engine/files.h"
+#include "../engine/form_text.h"
 #include "../engine/listing.h"
 #include "../engine/query_parser.h"
 #include "../engine/report_error.h"
@@ -15,14 +16,22 @@
 #include <cerrno>
 #include <cstring>
 
-static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [FILE]\n";
+static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [--form] [FILE]\n";
 static const char helpText[] =
     "Decodes URL-encoded form data (a=1&b=hello+world%21) from FILE, or from\n"
     "standard input when FILE is absent or \"-\", and writes one line per\n"
     "variable: the name, a colon, two spaces and the value, long values wrapped.\n"
     "\n"
+    "A whole URL (http:// or https://) gives its query, or without one a\n"
+    "fragment that holds \"=\"; a text starting with \"?\" or \"#\" gives what\n"
+    "follows up to the next \"#\"; a whole HTTP/1.x request gives its target's\n"
+    "query, then its body when that has no Content-Type or the form type\n"
+    "(de-chunked when chunked); a body of another type is named on a last line,\n"
+    "\"(body not cooked: TYPE)\". Any other text is the form itself.\n"
+    "\n"
     "  --tab      write the values as one TAB-delimited record instead\n"
     "  --crlf     end every line with CR LF, as the Sorvane window shows it\n"
+    "  --form     take the text as form data as it stands: no URL or request\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 static const char versionLine[] = "sorvane-cook " SORVANE_VERSION "\n";
@@ -40,6 +49,7 @@ void reportError(const char* caption, const char* text) {
 struct Options {
     bool tab = false;
     bool crlf = false;
+    bool form = false;          // the text is the form itself, never a URL or a request
     const char* file = nullptr; // null: standard input
 };
 
@@ -58,6 +68,8 @@ static bool parseOptions(int argc, char** argv, Options& options, bool& help, bo
             options.tab = true;
         } else if (!optionsEnded && std::strcmp(arg, "--crlf") == 0) {
             options.crlf = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--form") == 0) {
+            options.form = true;
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(errors, "sorvane-cook: unknown option %s\n%s", arg, usageLine);
             return false;
@@ -113,12 +125,23 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     if (!read)
         return 1;
 
+    // A whole URL or request cooks as the form it carries. Only its start is
+    // looked at, so a form text costs nothing and stays where it is.
+    FormText form;
+    if (!options.form && !findFormText(input.text, input.length, form)) {
+        std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
+        return 1;
+    }
+    const bool whole =
+        options.form || (!form.assembled && form.start == 0 && form.length == input.length);
+    char* text = whole ? input.text : formTextIn(input.text, form);
+
     // Text tallied as it was read needs no second pass unless it holds white
     // space to remove or a zero byte that ends it early.
-    const bool plain = input.tallied && input.tally.plain;
-    const std::size_t length = plain ? input.length : removeWhitespaceLength(input.text);
+    const bool plain = whole && input.tallied && input.tally.plain;
+    const std::size_t length = plain ? input.length : removeWhitespaceLength(text);
     const PieceCount counted =
-        plain ? countOfTally(input.tally, length) : countPieces(input.text, length);
+        plain ? countOfTally(input.tally, length) : countPieces(text, length);
     // Told here, with the input's name: the engine's own message names its function.
     if (counted.pieces > static_cast<std::size_t>(maxCgiVars)) {
         std::fprintf(errors, "sorvane-cook: %s: too many variables (at most 32,767)\n", name);
@@ -141,13 +164,15 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             if (length >= parallelFrom)
                 threads = threadsToUse();
             if (threads > 1)
-                decoded = cookInParallel(input.text, length, counted, options.tab, writer, threads);
+                decoded = cookInParallel(text, length, counted, options.tab, writer, threads);
         }
         if (threads == 1) {
             StreamedOutput streamed{writer, options.tab, true};
             // Only a failure to get the decoding block stops it, before any output.
-            decoded = decodeEachVar(input.text, length, counted, writeStreamedVar, &streamed);
+            decoded = decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
         }
+        if (decoded && !options.tab)
+            writeUncookedBody(writer, form.uncooked);
     }
     const bool written =
         options.crlf ? closeTextView(sink) : std::fflush(out) == 0 && !std::ferror(out);

@@ -27,7 +27,8 @@ static char scratchLetter() {
 // Writes the listing to a scratch file in text mode and reads it back, so the
 // result box gets exactly what a text file of it holds: lines ending in CR LF.
 // Returns false when the cook must stop.
-static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow) {
+static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& uncooked,
+                        const MainWindowOps& mainWindow) {
     char* path = static_cast<char*>(engineAlloc(pathLimit));
     if (!path) {
         reportError(outOfMemoryCaption, outOfMemoryText);
@@ -50,6 +51,10 @@ static bool showListing(int16_t count, const CgiVar* list, const MainWindowOps& 
         return false;
     }
     writeListing(listing, count, list);
+    if (uncooked.type) {
+        BlockWriter out(listing);
+        writeUncookedBody(out, uncooked);
+    }
     if (!closeWrittenFile(listing)) {
         std::remove(path);
         reportError(cannotProceedCaption, cannotWriteText);
@@ -130,10 +135,11 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
     tabScratchPath = path;
 }
 
-void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow) {
+void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
+                 const UncookedBody& uncooked) {
     // Two cooks in the same second choose the same names, as intended.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (showListing(count, list, mainWindow))
+    if (showListing(count, list, uncooked, mainWindow))
         writeTabScratchFile(count, list);
 }
 

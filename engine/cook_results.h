@@ -2,6 +2,7 @@
 // and the TAB-delimited record stays in a scratch file of its own.
 #pragma once
 
+#include "form_text.h"
 #include "query_parser.h"
 
 #include <cstdint>
@@ -20,9 +21,12 @@ struct MainWindowOps {
 extern char* tabScratchPath;
 
 // Writes the listing of list into the result box and its TAB-delimited record
-// into a new TAB scratch file, named in tabScratchPath. Each failure shows its
-// own message and ends the cook; the list stays the caller's.
-void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow);
+// into a new TAB scratch file, named in tabScratchPath. The listing ends with
+// the line of a body that was not cooked, when there is one; the record has
+// nothing of it. Each failure shows its own message and ends the cook; the
+// list stays the caller's.
+void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
+                 const UncookedBody& uncooked = {});
 
 // Deletes the file that tabScratchPath names and forgets the path.
 void removeTabScratchFile();

@@ -227,3 +227,11 @@ void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
         writeListingEntry(out, list[i].name, std::strlen(list[i].name), list[i].value,
                           std::strlen(list[i].value), settings);
 }
+
+void writeUncookedBody(BlockWriter& out, const UncookedBody& body) {
+    if (!body.type)
+        return;
+    out.appendText("(body not cooked: ");
+    out.append(body.type, body.length);
+    out.appendText(")\n");
+}

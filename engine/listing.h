@@ -2,6 +2,7 @@
 #pragma once
 
 #include "block_writer.h"
+#include "form_text.h"
 #include "query_parser.h"
 
 #include <cstdint>
@@ -30,3 +31,7 @@ void writeListingHeader(BlockWriter& out, int count,
 void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLength,
                        const char* value, std::size_t valueLength,
                        const FormatSettings& settings = formatSettings);
+
+// The line that ends the listing of a request whose body was not cooked,
+// "(body not cooked: TYPE)"; nothing when every body was.
+void writeUncookedBody(BlockWriter& out, const UncookedBody& body);

@@ -1,9 +1,12 @@
 #include "../engine/cook_results.h"
+#include "../engine/form_text.h"
 #include "../engine/memory.h"
 #include "../engine/query_parser.h"
 #include "../resources/resource.h"
 #include "message_owner.h"
 #include "shell.h"
+
+#include <cstring>
 
 static void setResultText(void* window, const char* text) {
     setBoxText(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
@@ -22,14 +25,22 @@ void cookSource(HWND window) {
         return;
     }
     GetWindowTextA(source, text, static_cast<int>(size));
-    removeWhitespace(text);
+    // A whole URL or request cooks as the form it carries; the box keeps it all.
+    FormText form;
+    if (!findFormText(text, std::strlen(text), form)) {
+        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(form.wanted));
+        engineFree(text);
+        return;
+    }
+    char* formText = formTextIn(text, form);
+    removeWhitespace(formText);
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(text, &count);
+    CgiVar* list = decodeandaccomodatedata(formText, &count);
     if (!list) { // the parser has told why; the window stays as it was
         engineFree(text);
         return;
     }
-    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError});
+    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError}, form.uncooked);
     freeCgiVars(list, count);
     engineFree(text);
     SendDlgItemMessageA(window, IDC_COOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);

@@ -96,7 +96,7 @@ check "a zero byte ends the text of a file" 0 'a:  1\nb:  2\n' '' /dev/null zero
 check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
-check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[FILE\]$' '' /dev/null --help
+check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[--form\] \[FILE\]$' '' /dev/null --help
 check "--version" 0 "sorvane-cook $version\\n" '' /dev/null --version
 check "--version before a file" 0 "sorvane-cook $version\\n" '' /dev/null --version form.txt
 check "--version on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
@@ -111,6 +111,23 @@ check "32768 variables" 1 '' '^sorvane-cook: standard input: too many variables 
 check "32768 variables in a file" 1 '' '^sorvane-cook: over\.txt: too many variables \(at most 32,767\)$' \
     /dev/null over.txt
 check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
+
+# A whole URL or request cooks as the form it carries; --form takes any text
+# as the form itself.
+printf 'https://app.example/cb#access_token=abc&state=xyz' >oauth.txt
+printf 'https://shop.example/search?q=caf%%C3%%A9&pa\r\nge=2#results\n' >url.txt
+printf 'POST /order?src=mail HTTP/1.1\r\nHost: shop.example\r\nContent-Type: application/json; charset=utf-8\r\n\r\n{"item": 42}\r\n' >json.http
+printf 'POST /order?src=mail HTTP/1.1\nTransfer-Encoding: chunked\n\n5\nitem=\n7;x=y\n42&note\n7\n=a+b%%21\n0\n\n' >chunked.http
+check "a URL" 0 'q:  caf\303\251\npage:  2\n' '' url.txt
+check "a URL, --form" 0 'https://shop.example/search?q:  caf\303\251\npage:  2#results\n' '' url.txt --form
+check "an OAuth redirect" 0 'access_token:  abc\nstate:  xyz\n' '' /dev/null oauth.txt
+check "a request with a body of another type" 0 \
+    'src:  mail\n(body not cooked: application/json; charset=utf-8)\n' '' json.http
+check "a request with a body of another type, --crlf" 0 \
+    'src:  mail\r\n(body not cooked: application/json; charset=utf-8)\r\n' '' json.http --crlf
+check "a request with a body of another type, --tab" 0 'mail' '' json.http --tab
+check "a request with a chunked body" 0 'src:  mail\nitem:  42\nnote:  a b!\n' '' /dev/null chunked.http
+check "a request with a chunked body, --tab" 0 'mail\t42\ta b!' '' chunked.http --tab
 
 # The long text against its two halves, cooked apart.
 "${run[@]}" half1.txt >half1.out
@@ -128,6 +145,14 @@ sed 's/&/\&\n/g' long.txt >lines.txt
 check "a text shared among threads, a field a line" 0 @long.out '' /dev/null lines.txt
 { cat long.txt; printf '\0&'; cat half1.txt; } >zero-long.txt
 check "a zero byte ends a text shared among threads" 0 @long.out '' /dev/null zero-long.txt
+# A request whose body is long enough to be shared among threads.
+{ printf 'POST /form HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n'; cat long.txt; } >long.http
+check "a request's body shared among threads" 0 @long.out '' /dev/null long.http
+query="first=one+two%2C+three%0D%0Afour+$pad"
+{ printf 'POST /form?%s HTTP/1.1\r\n\r\n&x=%%41%%42&' "$query"; cat long.txt; } >query-long.http
+{ printf '%s&&x=%%41%%42&' "$query"; cat long.txt; } >query-long.txt
+"${run[@]}" --form query-long.txt >query-long.out
+check "a request's query and a body shared among threads" 0 @query-long.out '' /dev/null query-long.http
 # Its listing longer than the text in places (line feeds, each followed by the
 # indent; empty pieces) and shorter in others (escapes): each thread's output
 # goes over the text it has decoded until it catches up.

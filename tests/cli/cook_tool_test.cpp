@@ -76,6 +76,32 @@ TEST(CookTool, ReadingTheInputRunsOutOfMemory) {
     EXPECT_EQ(run.err, "sorvane-cook: standard input: out of memory while reading it\n");
 }
 
+// A request whose form is put together from its query and its chunked body:
+// each allocation made to fail in turn is one line, status 1 and no output,
+// the one for the assembled form told as the input's.
+TEST(CookTool, EveryAllocationOfARequestsFormCanFail) {
+    const std::string request = "POST /f?a=1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "3\r\nb=2\r\n0\r\n\r\n";
+    std::vector<std::string> errors;
+    for (unsigned long nth = 1;; ++nth) {
+        const long live = engineLiveBlocks();
+        failAllocation(nth);
+        const ToolRun run = runTool(request, {});
+        failAllocation(0);
+        EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
+        if (run.status == 0) {
+            EXPECT_EQ(run.out, "a:  1\nb:  2\n");
+            break;
+        }
+        EXPECT_EQ(run.status, 1) << "allocation " << nth;
+        EXPECT_EQ(run.out, "") << "allocation " << nth;
+        errors.push_back(run.err);
+    }
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "sorvane-cook: standard input: out of memory while reading it\n")
+        << "the assembled form is the second allocation";
+}
+
 // A text long enough for the tool to share it among threads, with what the
 // cuts between them must not disturb: empty pieces, a final "&", pieces
 // without "=", escapes, line feeds and wrapped values.

@@ -170,6 +170,31 @@ TEST_F(CookResults, ListingAndRecordOfACook) {
     }
 }
 
+// A body left uncooked is named on the listing's last line, after the
+// variables found; the record holds only their values.
+TEST_F(CookResults, AnUncookedBodyEndsTheListingAndNotTheRecord) {
+    const std::string type = "application/json; charset=utf-8";
+    struct Case {
+        std::string source, resultText, record;
+    };
+    const Case cases[] = {
+        {"a=1&b=2", "a:  1\r\nb:  2\r\n(body not cooked: application/json; charset=utf-8)\r\n",
+         "1\t2"},
+        {"", "(body not cooked: application/json; charset=utf-8)\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed(c.source);
+        ASSERT_NE(parsed.list, nullptr);
+        cookResults(parsed.count, parsed.list, window.ops(),
+                    UncookedBody{type.data(), type.size()});
+        EXPECT_TRUE(shownMessages.empty());
+        ASSERT_TRUE(window.resultText.has_value());
+        EXPECT_EQ(visible(*window.resultText), visible(c.resultText));
+        ASSERT_NE(tabScratchPath, nullptr);
+        EXPECT_EQ(visible(fileContent(tabScratchPath)), visible(c.record));
+    }
+}
+
 TEST_F(CookResults, TabScratchPathIsTmpSeparatorAndTheName) {
     cook("a=1");
     ASSERT_NE(tabScratchPath, nullptr);

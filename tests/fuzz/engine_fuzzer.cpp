@@ -1,8 +1,11 @@
 // Runs arbitrary bytes through the engine's whole path as sorvane-cook does:
-// white-space removal, decoding, the listing and the TAB record, then freeing.
-// Beyond what the sanitizers catch, it checks what that path promises of every
-// text: the number of variables, the record's separators, the listing's lines,
-// and that no engine block outlives the run.
+// finding the form text, white-space removal, decoding, the listing and the
+// TAB record, then freeing. Beyond what the sanitizers catch, it checks what
+// that path promises of every text: the number of variables, the record's
+// separators, the listing's lines, that a text not recognised as a URL, a
+// bare query or fragment or a request cooks byte for byte as it would without
+// that step, and that no engine block outlives the run.
+#include "form_text.h"
 #include "listing.h"
 #include "memory.h"
 #include "query_parser.h"
@@ -11,6 +14,7 @@
 #include "tab_record.h"
 #include "white_space.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +92,118 @@ std::string streamedOutput(const char* text, bool tab) {
         .bytes;
 }
 
+// Told apart from the engine's own reading, by splitting the first line: the
+// text, past leading white space, is a URL, a bare query or fragment, or a
+// request line "METHOD SP target SP HTTP/1.0" or "HTTP/1.1" ending in a line feed.
+bool recognisable(const std::string& given) {
+    std::size_t at = 0;
+    while (at < given.size() && isWhiteSpace(given[at]))
+        ++at;
+    const std::string text = given.substr(at);
+    if (text.empty())
+        return false;
+    if (text[0] == '?' || text[0] == '#')
+        return true;
+    std::string lower = text.substr(0, 8);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
+        return true;
+    const std::size_t feed = text.find('\n');
+    if (feed == std::string::npos)
+        return false;
+    std::string line = text.substr(0, feed);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || line.find(' ', second + 1) != std::string::npos)
+        return false;
+    const std::string method = line.substr(0, first);
+    const std::string target = line.substr(first + 1, second - first - 1);
+    const std::string version = line.substr(second + 1);
+    if (method.empty() || method[0] < 'A' || method[0] > 'Z' || target.empty())
+        return false;
+    for (char c : method)
+        if (!std::isupper(static_cast<unsigned char>(c)) &&
+            !std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    for (char c : target)
+        if (static_cast<unsigned char>(c) <= 32 || c == 127)
+            return false;
+    return version == "HTTP/1.0" || version == "HTTP/1.1";
+}
+
+// The listing and the record of a zero-terminated form text, cooked in place.
+struct Cooked {
+    bool parsed = false;
+    std::string listing, record;
+};
+
+Cooked cookText(char* text, const UncookedBody& uncooked) {
+    removeWhitespace(text);
+    int16_t count = 0;
+    CgiVar* list = decodeandaccomodatedata(text, &count);
+    Cooked cooked;
+    if (!list)
+        return cooked;
+    cooked.parsed = true;
+    cooked.listing = writtenBy([&](std::FILE* stream) {
+                         writeListing(stream, count, list);
+                         BlockWriter out(stream);
+                         writeUncookedBody(out, uncooked);
+                     }).bytes;
+    cooked.record =
+        writtenBy([&](std::FILE* stream) { writeTabRecord(stream, count, list); }).bytes;
+    freeCgiVars(list, count);
+    return cooked;
+}
+
+// The form step over the data, zero bytes and all: where it finds the form,
+// and that a text it does not recognise cooks exactly as without it.
+void checkFormStep(const std::uint8_t* data, std::size_t size, const char* reference) {
+    const std::string given(reinterpret_cast<const char*>(data), size);
+    std::string writable = given;
+    FormText form;
+    check(findFormText(given.data(), size, form), "findFormText failed with memory to spare");
+    const bool whole = !form.assembled && form.start == 0 && form.length == size;
+    const std::size_t zero = given.find('\0');
+    check(zero == std::string::npos || whole || form.assembled || form.start + form.length <= zero,
+          "a recognised text's form runs past its first zero byte");
+    check(form.assembled || form.start + form.length <= size, "the form runs past the text");
+    check(!form.uncooked.type || (form.uncooked.type >= given.data() &&
+                                  form.uncooked.type + form.uncooked.length <= given.data() + size),
+          "the uncooked body's type is not within the text");
+    const bool recognised = recognisable(given.substr(0, zero));
+    check(recognised != whole, "the form step recognises otherwise than the first line's split");
+    if (form.assembled) {
+        check(std::strlen(form.assembled) == form.length, "the assembled text's length is wrong");
+        check(form.length <= size, "the assembled text is longer than the text");
+        const long live = engineLiveBlocks();
+        FormText failing;
+        failAllocation(1);
+        const bool found = findFormText(given.data(), size, failing);
+        failAllocation(0);
+        check(!found && failing.wanted > form.length, "a failed assembly was not told");
+        check(!failing.assembled && engineLiveBlocks() == live,
+              "a failed assembly left a block allocated");
+    }
+    writable.push_back('\0');
+    const std::string uncooked =
+        form.uncooked.type ? std::string(form.uncooked.type, form.uncooked.length) : "";
+    const Cooked cooked = cookText(formTextIn(writable.data(), form), form.uncooked);
+    if (form.uncooked.type)
+        check(std::string(form.uncooked.type, form.uncooked.length) == uncooked,
+              "cooking the form changed the uncooked body's type");
+    if (!whole)
+        return;
+    std::string plain = reference;
+    const Cooked today = cookText(plain.data(), UncookedBody{});
+    check(cooked.parsed == today.parsed, "a text not recognised parses otherwise");
+    check(cooked.listing == today.listing, "a text not recognised lists otherwise");
+    check(cooked.record == today.record, "a text not recognised records otherwise");
+}
+
 } // namespace
 
 // Only recorded: a message is expected exactly when the parser gives up.
@@ -107,6 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text != nullptr, "engineAlloc failed for the text");
     std::memcpy(text, data, length);
     text[length] = '\0';
+
+    // Before the parse: the text with its white space, as the form step sees it.
+    checkFormStep(data, size, text);
+    errorsReported = 0;
 
     removeWhitespace(text);
     // Counted before the parser runs, since it consumes the text.

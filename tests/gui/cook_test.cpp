@@ -25,6 +25,43 @@ TEST_F(Cook, OnlyWhiteSpaceCooksAsAnEmptySource) {
     exitWith(launch);
 }
 
+// A whole URL or a whole request pasted into the source box cooks as the
+// form it carries; the box keeps all that was pasted.
+TEST_F(Cook, AUrlOrARequestCooksAsItsForm) {
+    struct Case {
+        const char* what;
+        std::string pasted, result, record;
+    };
+    const Case cases[] = {
+        {"a URL, wrapped over two lines",
+         "https://shop.example/search?q=caf%C3%A9&pa\r\nge=2#results",
+         "q:  caf\xC3\xA9\r\npage:  2\r\n", "caf\xC3\xA9\t2"},
+        {"an OAuth redirect", "https://app.example/cb#access_token=abc&token_type=bearer",
+         "access_token:  abc\r\ntoken_type:  bearer\r\n", "abc\tbearer"},
+        {"a request with a query and a form body",
+         "POST /order?src=mail HTTP/1.1\r\nHost: shop.example\r\n"
+         "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n\r\n"
+         "item=42&note=ring+twice",
+         "src:  mail\r\nitem:  42\r\nnote:  ring twice\r\n", "mail\t42\tring twice"},
+        {"a request with a body of another type",
+         "POST /api?id=7 HTTP/1.1\r\nContent-Type: application/json\r\n\r\n{\"id\": 7}",
+         "id:  7\r\n(body not cooked: application/json)\r\n", "7"},
+    };
+    Launch launch("", folder, tmp);
+    start(launch);
+    for (const Case& c : cases) {
+        replace(IDC_SOURCE, c.pasted);
+        ASSERT_TRUE(within([&] { return enabled(IDC_COOK); })) << c.what;
+        click(IDC_COOK);
+        EXPECT_EQ(text(IDC_RESULT), c.result) << c.what;
+        EXPECT_EQ(text(IDC_SOURCE), c.pasted) << c.what << ": the source box changed";
+        const auto files = scratchFiles(tmp);
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        EXPECT_EQ(readFile(tmp / files[0]), c.record) << c.what;
+    }
+    exitWith(launch);
+}
+
 TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
     // A line a field: the word-wrapping source box takes one line of 64 KB in a
     // time that grows with the square of its length, over ten seconds here,

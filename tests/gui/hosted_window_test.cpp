@@ -448,6 +448,29 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
               captions.end());
 }
 
+// A request whose query and body both hold variables is cooked from a text
+// put together for it; when its memory cannot be had, the source copy's
+// message tells the size asked for, and the window stays as it was.
+TEST_F(HostedWindow, AnAssembledFormThatCannotBeHadIsTold) {
+    const std::string request = "POST /f?a=1 HTTP/1.1\r\n\r\nb=2";
+    paste(IDC_RESULT, "earlier");
+    paste(IDC_SOURCE, request);
+    const WindowState before = state();
+    failAllocation(2); // the source copy is the first
+    const auto seen = cook();
+    failAllocation(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Not enough memory!");
+    EXPECT_EQ(seen[0].text, shortfall(8)); // "a=1", "&", "b=2" and the terminator
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_TRUE(state() == before) << "the failure changed the window";
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks);
+    EXPECT_TRUE(cook().empty());
+    EXPECT_EQ(text(IDC_RESULT), "a:  1\r\nb:  2\r\n");
+    EXPECT_EQ(text(IDC_SOURCE), request);
+}
+
 TEST_F(HostedWindow, AListingThatCannotBeReadBackIsTold) {
     paste(IDC_RESULT, "earlier");
     paste(IDC_SOURCE, "a=1");

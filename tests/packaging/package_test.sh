@@ -160,27 +160,34 @@ licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //
 [ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' LICENSE)" ] || why+=" the licence text differs from LICENSE;"
 verdict "copyright: machine-readable, the MIT (Expat) licence of LICENSE" "$why"
 
-# The README's example: the printf line, then the listing up to the fence.
+# The README's examples: each printf line, then the listing up to the fence.
 why=""
 awk -v dir="$work" '
     /^\$ printf .* \| ([^ ]*\/)?sorvane-cook$/ && !found {
-        found = 1; line = $0
+        found = 1; line = $0; ++examples
         sub(/^\$ printf \047/, "", line); sub(/\047 \| [^ ]*$/, "", line)
-        printf "%s", line >(dir "/example.format"); printf "" >(dir "/example.out"); next
+        printf "%s", line >(dir "/example" examples ".format")
+        printf "" >(dir "/example" examples ".out"); next
     }
-    found == 1 && /^```/ { found = 2 }
-    found == 1 { print >(dir "/example.out") }
+    found == 1 && /^```/ { found = 0 }
+    found == 1 { print >(dir "/example" examples ".out") }
 ' README.md
-if [ ! -f "$work/example.format" ] || [ ! -s "$work/example.out" ]; then
+if [ ! -f "$work/example1.format" ]; then
     why=" README.md has no example of printf piped into sorvane-cook"
-else
-    # shellcheck disable=SC2059 # the README's own format
-    printf "$(cat "$work/example.format")" | "$tool" >"$work/example.got" 2>&1 ||
-        why+=" exit status $?;"
-    cmp -s "$work/example.got" "$work/example.out" ||
-        why+=" it wrote: $(head -c 300 "$work/example.got"), the README says: $(cat "$work/example.out");"
 fi
-verdict "the unpacked sorvane-cook cooks the README's example" "$why"
+for format in "$work"/example*.format; do
+    [ -f "$format" ] || continue
+    expected=${format%.format}.out
+    if [ ! -s "$expected" ]; then
+        why+=" README.md shows no listing for printf '$(cat "$format")';"
+        continue
+    fi
+    # shellcheck disable=SC2059 # the README's own format
+    printf "$(cat "$format")" | "$tool" >"$work/example.got" 2>&1 || why+=" exit status $?;"
+    cmp -s "$work/example.got" "$expected" ||
+        why+=" it wrote: $(head -c 300 "$work/example.got"), the README says: $(cat "$expected");"
+done
+verdict "the unpacked sorvane-cook cooks the README's examples" "$why"
 
 # The README's quick start: the installed sample, then the listing up to the fence.
 why=""

@@ -1,0 +1,318 @@
+#include "form_text.h"
+
+#include "memory.h"
+#include "white_space.h"
+
+#include <cstring>
+
+namespace {
+
+// A stretch of the given text, from begin up to end.
+struct Span {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+};
+
+char lowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Whether the span starts with word (lower case), in any case.
+bool startsWithAnyCase(Span span, const char* word) {
+    const std::size_t size = std::strlen(word);
+    if (span.size() < size)
+        return false;
+    for (std::size_t i = 0; i < size; ++i)
+        if (lowerCase(span.begin[i]) != word[i])
+            return false;
+    return true;
+}
+
+bool equalsAnyCase(Span span, const char* word) {
+    return span.size() == std::strlen(word) && startsWithAnyCase(span, word);
+}
+
+const char* find(Span span, char wanted) {
+    if (span.begin >= span.end) // also keeps the bound within an object's size, for the compiler
+        return span.end;
+    const void* at = std::memchr(span.begin, wanted, span.size());
+    return at ? static_cast<const char*>(at) : span.end;
+}
+
+// Header values and media types are trimmed of the white space around them.
+Span trimmed(Span span) {
+    while (span.begin < span.end && isWhiteSpace(*span.begin))
+        ++span.begin;
+    while (span.end > span.begin && isWhiteSpace(span.end[-1]))
+        --span.end;
+    return span;
+}
+
+bool holdsOnlyWhiteSpace(Span span) {
+    for (const char* at = span.begin; at < span.end; ++at)
+        if (!isWhiteSpace(*at))
+            return false;
+    return true;
+}
+
+// What follows the first "?" of a URL or a request target up to its "#";
+// null begin when it has no "?" there.
+Span queryOf(Span url) {
+    const char* fragment = find(url, '#');
+    const char* mark = find(Span{url.begin, fragment}, '?');
+    if (mark == fragment)
+        return Span{nullptr, nullptr};
+    return Span{mark + 1, fragment};
+}
+
+// The form of a whole URL: its query; without one, a fragment that holds a
+// "=", as an OAuth redirect carries its answer; otherwise nothing.
+Span formOfUrl(Span url) {
+    const Span query = queryOf(url);
+    if (query.begin)
+        return query;
+    const char* mark = find(url, '#');
+    if (mark == url.end)
+        return Span{url.end, url.end};
+    const Span fragment{mark + 1, url.end};
+    if (find(fragment, '=') == fragment.end)
+        return Span{url.end, url.end};
+    return fragment;
+}
+
+// What a request line and its headers tell of a request.
+struct Request {
+    Span target;
+    Span body;        // empty, at the end, when there is no empty line
+    Span contentType; // null begin when there is no such header
+    bool chunked = false;
+};
+
+bool isMethodByte(char c, bool first) {
+    return (c >= 'A' && c <= 'Z') || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '_'));
+}
+
+// A byte of a request target: anything printable but the space.
+bool isTargetByte(char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte > 32 && byte != 127;
+}
+
+// The end of the line that starts at at (its line feed, or the text's end),
+// and where the next one starts.
+const char* lineEnd(Span text, const char* at, const char** next) {
+    const char* feed = find(Span{at, text.end}, '\n');
+    *next = feed == text.end ? feed : feed + 1;
+    return feed > at && feed[-1] == '\r' ? feed - 1 : feed;
+}
+
+// An HTTP/1.x request line, "METHOD SP target SP HTTP/1.0" or "HTTP/1.1"
+// ending in CR LF or LF, the method in upper case. Returns where the headers
+// start, null when the text does not start so. A zero byte fits nowhere in
+// the line, so the line is read whole before the text's end is known.
+const char* readRequestLine(Span text, Request& request) {
+    const char* at = text.begin;
+    if (at == text.end || !isMethodByte(*at, true))
+        return nullptr;
+    while (at < text.end && isMethodByte(*at, at == text.begin))
+        ++at;
+    if (at == text.end || *at != ' ')
+        return nullptr;
+    const char* target = ++at;
+    while (at < text.end && isTargetByte(*at))
+        ++at;
+    if (at == target || at == text.end || *at != ' ')
+        return nullptr;
+    request.target = Span{target, at};
+    ++at;
+    static const char version[] = "HTTP/1.";
+    const std::size_t versionSize = sizeof version - 1;
+    if (static_cast<std::size_t>(text.end - at) < versionSize + 2 ||
+        std::memcmp(at, version, versionSize) != 0 ||
+        (at[versionSize] != '0' && at[versionSize] != '1'))
+        return nullptr;
+    at += versionSize + 1;
+    if (*at == '\n')
+        return at + 1;
+    if (*at == '\r' && text.end - at >= 2 && at[1] == '\n')
+        return at + 2;
+    return nullptr;
+}
+
+// The headers from at up to the first empty line, and the body after it.
+void readHeaders(Span text, const char* at, Request& request) {
+    request.body = Span{text.end, text.end};
+    while (at < text.end) {
+        const char* next = nullptr;
+        const char* end = lineEnd(text, at, &next);
+        if (end == at) { // the empty line: the body follows it
+            request.body = Span{next, text.end};
+            break;
+        }
+        const char* colon = find(Span{at, end}, ':');
+        const Span name{at, colon};
+        if (colon < end) {
+            const Span value = trimmed(Span{colon + 1, end});
+            // The first Content-Type counts; a repeated one is a fault of the sender's.
+            if (!request.contentType.begin && equalsAnyCase(name, "content-type"))
+                request.contentType = value;
+            else if (equalsAnyCase(name, "transfer-encoding") && equalsAnyCase(value, "chunked"))
+                request.chunked = true;
+        }
+        at = next;
+    }
+}
+
+// A body is cooked when the request names no type for it, or the form type.
+bool isFormBody(Span contentType) {
+    if (!contentType.begin || contentType.begin == contentType.end)
+        return true;
+    const Span media = trimmed(Span{contentType.begin, find(contentType, ';')});
+    return equalsAnyCase(media, "application/x-www-form-urlencoded");
+}
+
+void append(char*& out, Span span) {
+    std::memcpy(out, span.begin, span.size());
+    out += span.size();
+}
+
+int hexDigit(char c) {
+    const char lower = lowerCase(c);
+    if (lower >= '0' && lower <= '9')
+        return lower - '0';
+    if (lower >= 'a' && lower <= 'f')
+        return lower - 'a' + 10;
+    return -1;
+}
+
+// Appends the data of a chunked body: each chunk a size in hexadecimal (an
+// extension after ";" ignored) and a line end, its bytes and a line end, up
+// to the chunk of size 0; trailers after it are headers, not form. Where the
+// framing is broken, the rest goes in as it stands, so nothing is lost; a
+// chunk cut short by the end of the text gives what there is of it.
+void appendDechunked(char*& out, Span body) {
+    const char* at = body.begin;
+    while (at < body.end) {
+        const char* line = at;
+        std::size_t size = 0;
+        bool digits = false;
+        for (int digit; at < body.end && (digit = hexDigit(*at)) >= 0; ++at) {
+            digits = true;
+            // A size beyond the body is as good as the body's own, and cannot overflow.
+            size = size > body.size() / 16 ? body.size() + 1
+                                           : size * 16 + static_cast<std::size_t>(digit);
+        }
+        const char* next = nullptr;
+        const char* end = lineEnd(body, at, &next);
+        const bool extension = at == end || *at == ';' || *at == ' ' || *at == '\t';
+        if (!digits || !extension) {
+            append(out, Span{line, body.end}); // not a chunk's size line
+            return;
+        }
+        if (size == 0)
+            return;
+        at = next;
+        const std::size_t left = static_cast<std::size_t>(body.end - at);
+        const std::size_t taken = size < left ? size : left;
+        append(out, Span{at, at + taken});
+        at += taken;
+        if (at == body.end)
+            return;
+        if (*at == '\n') {
+            at += 1;
+        } else if (*at == '\r' && body.end - at >= 2 && at[1] == '\n') {
+            at += 2;
+        } else {
+            append(out, Span{at, body.end}); // the size was not the chunk's
+            return;
+        }
+    }
+}
+
+bool useStretch(Span text, Span form, FormText& found) {
+    found.start = static_cast<std::size_t>(form.begin - text.begin);
+    found.length = form.size();
+    return true;
+}
+
+// The form of a request: the target's query, then the body when it is cooked.
+bool formOfRequest(Span text, const Request& request, FormText& found) {
+    Span query = queryOf(request.target);
+    if (!query.begin)
+        query = Span{request.target.end, request.target.end};
+    if (!isFormBody(request.contentType)) {
+        if (!holdsOnlyWhiteSpace(request.body))
+            found.uncooked = UncookedBody{request.contentType.begin, request.contentType.size()};
+        return useStretch(text, query, found);
+    }
+    if (holdsOnlyWhiteSpace(request.body))
+        return useStretch(text, query, found);
+    if (query.size() == 0 && !request.chunked)
+        return useStretch(text, request.body, found);
+
+    // A de-chunked body is never longer than the chunked one. The query's
+    // variables end where an "&" joins the body's on, unless one ends them.
+    const bool joined = query.size() > 0 && query.end[-1] != '&';
+    const std::size_t size = query.size() + (joined ? 1 : 0) + request.body.size() + 1;
+    char* assembled = static_cast<char*>(engineAlloc(size));
+    if (!assembled) {
+        found.wanted = size;
+        return false;
+    }
+    char* out = assembled;
+    append(out, query);
+    if (joined)
+        *out++ = '&';
+    if (request.chunked)
+        appendDechunked(out, request.body);
+    else
+        append(out, request.body);
+    *out = '\0';
+    found.assembled = assembled;
+    found.length = static_cast<std::size_t>(out - assembled);
+    return true;
+}
+
+} // namespace
+
+FormText::~FormText() {
+    engineFree(assembled);
+}
+
+bool findFormText(const char* text, std::size_t length, FormText& form) {
+    form.start = 0;
+    form.length = length;
+    Span given{text, text + length};
+    while (given.begin < given.end && isWhiteSpace(*given.begin))
+        ++given.begin;
+    if (given.begin == given.end)
+        return true;
+    const char first = *given.begin;
+    Request request;
+    const bool url = startsWithAnyCase(given, "http://") || startsWithAnyCase(given, "https://");
+    const char* headers =
+        url || first == '?' || first == '#' ? nullptr : readRequestLine(given, request);
+    if (!url && first != '?' && first != '#' && !headers)
+        return true; // a form text: cooked as it stands
+
+    // Recognised: the text ends at its first zero byte, as it does for the parser.
+    const Span whole{text, find(Span{text, text + length}, '\0')};
+    given.end = whole.end;
+    if (url)
+        return useStretch(whole, formOfUrl(given), form);
+    if (first == '?' || first == '#') {
+        const Span rest{given.begin + 1, given.end};
+        return useStretch(whole, Span{rest.begin, find(rest, '#')}, form);
+    }
+    readHeaders(given, headers, request);
+    return formOfRequest(whole, request, form);
+}
+
+char* formTextIn(char* text, FormText& form) {
+    if (form.assembled)
+        return form.assembled;
+    text[form.start + form.length] = '\0';
+    return text + form.start;
+}
