@@ -59,12 +59,12 @@ class Replaced {
     void* original = nullptr;
 };
 
-BOOL WINAPI failingExtent(HDC, LPCSTR, int, LPSIZE size) {
+BOOL WINAPI failingExtent(HDC, LPCWSTR, int, LPSIZE size) {
     size->cx = 0;
     size->cy = 0;
     return FALSE;
 }
-BOOL WINAPI zeroHeightExtent(HDC, LPCSTR, int length, LPSIZE size) {
+BOOL WINAPI zeroHeightExtent(HDC, LPCWSTR, int length, LPSIZE size) {
     size->cx = 50 * length;
     size->cy = 0;
     return TRUE;
@@ -144,8 +144,8 @@ class HostedPrint : public HostedMainWindow {
 // No line height: nothing can be placed, so the print ends with a message
 // instead of a division by zero or a line drawn at an undefined place.
 TEST_F(HostedPrint, AFailedMeasurementEndsThePrint) {
-    void** extent = importOf("gdi32", "GetTextExtentPoint32A");
-    ASSERT_NE(extent, nullptr) << "GetTextExtentPoint32A is not imported";
+    void** extent = importOf("gdi32", "GetTextExtentPoint32W");
+    ASSERT_NE(extent, nullptr) << "GetTextExtentPoint32W is not imported";
     struct Case {
         const char* what;
         void* measure;
