@@ -272,32 +272,40 @@ bool printRow(Page& page, Flow& flow, int y) {
 
 // Prints the text from flow on, from the current page, each page times times
 // over before the next one. A page is ended before a printed line when the
-// line counter has reached the lines per page of that line's height; the line
-// is drawn on the new page in any case.
+// line counter has reached the lines per page of that line's height; the
+// first printed line of a new page is drawn on it in any case.
 bool printPages(Page& page, Flow flow, int times) {
     Flow pageStart = flow;
     int printed = 1, rows = 0; // copies of this page so far, printed lines on this one
+    bool newPage = false;
     for (;;) {
-        Begun begun = beginLine(page, flow);
+        const Begun begun = beginLine(page, flow);
         if (begun == Begun::unmeasurable)
             return unmeasurable(page);
         const bool ended = begun == Begun::textEnded;
-        if (ended || page.counter >= page.height / flow.lineHeight) {
+        if (!newPage && (ended || page.counter >= page.height / flow.lineHeight)) {
             if (printed < times && rows > 0) {
+                // The same page again, from where it began.
                 if (!breakPage(page))
                     return false;
                 flow = pageStart;
                 ++printed;
-            } else if (ended) {
-                return true;
-            } else {
-                if (!breakPage(page))
-                    return false;
-                pageStart = flow;
-                printed = 1;
+                rows = 0;
+                newPage = true;
+                continue;
             }
+            if (ended)
+                return true;
+            if (!breakPage(page))
+                return false;
+            printed = 1;
             rows = 0;
         }
+        if (ended)
+            return true;
+        if (rows == 0)
+            pageStart = flow;
+        newPage = false;
         const int y = (page.counter - 3) * flow.lineHeight;
         ++page.counter;
         ++rows;

@@ -86,12 +86,14 @@ struct Word {
     std::string text;
 };
 
-// pdftotext's HTML escapes, and the two characters it reads differently from
-// Wine's PostScript: a soft hyphen for "-" and a Greek question mark for ";".
+// pdftotext's HTML escapes, and the characters it reads differently from
+// Wine's PostScript: a soft hyphen for "-", a Greek question mark for ";" and
+// the micro sign for the Greek letter mu, whose glyph has the name of both.
 std::string plain(const std::string& text) {
-    const std::pair<std::string, char> replaced[] = {
-        {"\xC2\xAD", '-'}, {"\xCD\xBE", ';'}, {"&lt;", '<'},   {"&gt;", '>'},
-        {"&quot;", '"'},   {"&apos;", '\''},  {"&#39;", '\''}, {"&amp;", '&'},
+    const std::pair<std::string, std::string> replaced[] = {
+        {"\xC2\xAD", "-"}, {"\xCD\xBE", ";"}, {"\xC2\xB5", "\xCE\xBC"},
+        {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""},
+        {"&apos;", "'"},   {"&#39;", "'"},    {"&amp;", "&"},
     };
     std::string result;
     for (std::size_t at = 0; at < text.size();) {
