@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cwchar>
 
-static_assert(sizeof(PRINTDLGA) == 66, "the Print request of the 32-bit platform");
-static_assert(sizeof(DOCINFOA) == 20, "the document of the 32-bit platform");
+static_assert(sizeof(PRINTDLGW) == 66, "the Print request of the 32-bit platform");
+static_assert(sizeof(DOCINFOW) == 20, "the document of the 32-bit platform");
 
 // Nonzero while the print may go on; cleared by any command of the AbortDlg.
 static int printContinue;
@@ -83,7 +83,7 @@ bool startFirstPage(const Page& page) {
 }
 
 // A Cancel clicked in the AbortDlg takes effect here: the platform may not call
-// the abort procedure during page output (Wine calls it only inside StartDocA),
+// the abort procedure during page output (Wine calls it only inside StartDoc),
 // so the print offers it the queued messages itself before each EndPage.
 bool cancelled(const Page& page) {
     if (AbortProc(page.dc, 0))
@@ -358,7 +358,9 @@ void printResults(HWND window) {
     }
     const int copied = GetWindowTextW(result, copy.units, static_cast<int>(units));
 
-    PRINTDLGA request{};
+    // The wide dialog: the "A" one lists a printer whose name the code page
+    // can't hold with question marks, and its OK then does nothing.
+    PRINTDLGW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = window;
     // Collate starts ticked, as copies always were collated.
@@ -366,7 +368,7 @@ void printResults(HWND window) {
     request.nFromPage = 1;
     request.nToPage = 1;
     request.nCopies = 1;
-    const bool chosen = PrintDlgA(&request) != FALSE;
+    const bool chosen = PrintDlgW(&request) != FALSE;
     const DWORD failure = chosen ? 0 : CommDlgExtendedError();
     // Only the device context is used; the settings are not kept.
     if (request.hDevMode)
@@ -391,10 +393,10 @@ void printResults(HWND window) {
     abortDialog = CreateDialogParamA(appInstance, "AbortDlg", window, AbortDlgProc, 0);
     EnableWindow(window, FALSE);
 
-    DOCINFOA document{};
+    DOCINFOW document{};
     document.cbSize = sizeof document;
-    document.lpszDocName = "Sorvane Results Document";
-    if (StartDocA(dc, &document) == SP_ERROR)
+    document.lpszDocName = L"Sorvane Results Document";
+    if (StartDocW(dc, &document) == SP_ERROR)
         tellCode("Sorvane: StartDoc", "Printing aborted (%d).");
     else
         printText(dc, copy.units, copied, copies, collated);

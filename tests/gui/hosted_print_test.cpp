@@ -81,12 +81,12 @@ struct FailingCall {
 };
 FailingCall* failing; // the one replaced at the moment
 
-int WINAPI startDocFailing(HDC dc, const DOCINFOA* document) {
+int WINAPI startDocFailing(HDC dc, const DOCINFOW* document) {
     if (failing->failsNow()) {
         SetLastError(1234);
         return SP_ERROR;
     }
-    return reinterpret_cast<decltype(&StartDocA)>(failing->platform)(dc, document);
+    return reinterpret_cast<decltype(&StartDocW)>(failing->platform)(dc, document);
 }
 // StartPage, EndPage and EndDoc: the same type, the same failure.
 int WINAPI pageFailing(HDC dc) {
@@ -203,7 +203,7 @@ TEST_F(HostedPrint, EveryPageOperationCanFail) {
         const char *caption, *text;
     };
     Case cases[] = {
-        {{"StartDocA", 1},
+        {{"StartDocW", 1},
          reinterpret_cast<void*>(startDocFailing),
          "Sorvane: StartDoc",
          "Printing aborted (1234)."},

@@ -629,6 +629,27 @@ TEST_F(Printing, ACloseDuringPrintingEndsTheProgramAfterwards) {
     }
 }
 
+// A printer whose name the code page can't hold: the Print dialog shows its
+// name, and OK prints on it.
+TEST_F(Printing, APrinterNamedOutsideTheCodePagePrints) {
+    ASSERT_TRUE(SetDefaultPrinterW(paperPrinterNamedInCyrillic));
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, "to the Cyrillic printer\r\n");
+    HWND dialog = pressPrint();
+    ASSERT_NE(dialog, nullptr);
+    wchar_t shown[64] = L"";
+    SendMessageW(GetDlgItem(dialog, cmb4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::wstring(shown), paperPrinterNamedInCyrillic) << "the printer's name";
+    answer(dialog, IDOK);
+    ASSERT_TRUE(printEnded()) << "the print did not end";
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0][0].text, "to the Cyrillic printer");
+    exitWith(launch);
+}
+
 // A port that can't be written: Wine's spooler finds out when the document is
 // ended. One message without owner, with the error icon, and "Sorvane
 // Printing" gone after it.
