@@ -1,6 +1,6 @@
-// The Print command: the result box's text on the printer the user picks, one
-// line of text per printed line in the printer's default font, page after page,
-// while the "Sorvane Printing" window offers Cancel.
+// The Print command: the result box's characters on the printer the user
+// picks, one line of text per printed line in the printer's default font, page
+// after page, while the "Sorvane Printing" window offers Cancel.
 #include "../engine/memory.h"
 #include "../resources/resource.h"
 #include "../shell/app_instance.h"
@@ -8,11 +8,12 @@
 
 #include <commdlg.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 
-static_assert(sizeof(PRINTDLGA) == 66, "the Print request of the 32-bit platform");
-static_assert(sizeof(DOCINFOA) == 20, "the document of the 32-bit platform");
+static_assert(sizeof(PRINTDLGW) == 66, "the Print request of the 32-bit platform");
+static_assert(sizeof(DOCINFOW) == 20, "the document of the 32-bit platform");
 
 // Nonzero while the print may go on; cleared by any command of the AbortDlg.
 static int printContinue;
@@ -21,10 +22,11 @@ static HWND abortDialog;
 
 static BOOL CALLBACK AbortProc(HDC, int) {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!IsDialogMessageA(abortDialog, &message)) {
+    // The wide calls, so that a character for a Unicode window keeps its value.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(abortDialog, &message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     return printContinue;
@@ -59,8 +61,8 @@ constexpr char pageFailure[] = "An error has occured durning printing.";
 
 // The text copy, released on every path.
 struct TextCopy {
-    char* bytes;
-    ~TextCopy() { engineFree(bytes); }
+    wchar_t* units;
+    ~TextCopy() { engineFree(units); }
 };
 
 // One print on a device context whose document has started: where the next
@@ -70,6 +72,7 @@ struct Page {
     int height; // VERTRES
     int width;  // HORZRES
     int counter = 6;
+    int tab = 8; // the distance of two tab stops
 };
 
 bool startFirstPage(const Page& page) {
@@ -80,7 +83,7 @@ bool startFirstPage(const Page& page) {
 }
 
 // A Cancel clicked in the AbortDlg takes effect here: the platform may not call
-// the abort procedure during page output (Wine calls it only inside StartDocA),
+// the abort procedure during page output (Wine calls it only inside StartDoc),
 // so the print offers it the queued messages itself before each EndPage.
 bool cancelled(const Page& page) {
     if (AbortProc(page.dc, 0))
@@ -116,11 +119,30 @@ bool unmeasurable(const Page& page) {
     return false;
 }
 
-// How many of the length characters at line fit into room, possibly none, or
-// -1 when they can't be measured. First only a few more than the line's
-// average width suggests are measured, so that a long line costs time in
-// proportion to its length however many pieces it makes.
-int fitting(HDC dc, const char* line, int length, int room, int average) {
+// UTF-16: a character outside the Basic Multilingual Plane is two units, a
+// high surrogate and a low one, and a printed line never ends between them.
+bool isHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// The units of the character at at, which lies before end: 2 for a pair.
+int unitsOfCharacter(const wchar_t* at, const wchar_t* end) {
+    return at + 1 < end && isHighSurrogate(at[0]) && isLowSurrogate(at[1]) ? 2 : 1;
+}
+int charactersIn(const wchar_t* text, int length) {
+    int characters = 0;
+    for (const wchar_t *at = text, *end = text + length; at < end; at += unitsOfCharacter(at, end))
+        ++characters;
+    return characters;
+}
+
+// How many of the length units at line fit into room, possibly none, never
+// one pair cut in two, or -1 when they can't be measured. First only a few
+// more than the line's average width suggests are measured, so that a long
+// line costs time in proportion to its length however many pieces it makes.
+int fitting(HDC dc, const wchar_t* line, int length, int room, int average) {
     if (room <= 0)
         return 0;
     int guess = average > 0 ? room / average * 2 + 16 : length;
@@ -128,122 +150,190 @@ int fitting(HDC dc, const char* line, int length, int room, int average) {
         const int measured = guess < length ? guess : length;
         int fit = 0;
         SIZE extent{};
-        if (!GetTextExtentExPointA(dc, line, measured, room, &fit, nullptr, &extent))
+        if (!GetTextExtentExPointW(dc, line, measured, room, &fit, nullptr, &extent))
             return -1;
-        if (fit < measured || measured == length)
+        if (fit < measured || measured == length) {
+            // The platform counts units: a pair whose first half fits goes
+            // on the next printed line whole.
+            if (fit > 0 && fit < length && isHighSurrogate(line[fit - 1]) &&
+                isLowSurrogate(line[fit]))
+                --fit;
             return fit;
+        }
         // All of them fitted: measure twice as many, so the cost stays linear.
         guess = guess < length / 2 ? guess * 2 : length;
     }
 }
 
-// One line of the text on its printed lines: where the next character goes.
-struct Placing {
-    Page& page;
-    int lineHeight, margin, tab;
-    int x = 0; // from the left of the printable area
-    int y = 0;
-
-    // Starts a printed line at the margin, on a new page when this one is full.
-    bool startRow() {
-        if (page.counter >= page.height / lineHeight && !breakPage(page))
-            return false;
-        x = margin;
-        y = (page.counter - 3) * lineHeight;
-        ++page.counter;
-        return true;
-    }
+// Where the print stands in the text: between two lines, or inside the line
+// under way, with the measures that place its printed lines. A plain value,
+// so that a page can be printed again from where it began.
+struct Flow {
+    const wchar_t* next; // the first unit not yet printed
+    const wchar_t* end;  // of the text
+    bool inLine = false;
+    const wchar_t* lineEnd = nullptr;    // the line's CR, or the end of the text
+    const wchar_t* afterBreak = nullptr; // where the line after it begins
+    int lineHeight = 0, margin = 0, average = 0;
+    bool fitsWhole = false; // the line has no TAB and fits on one printed line
 };
 
-// Draws one line of the text, continued on further printed lines at the same
+enum class Begun { line, textEnded, unmeasurable };
+
+// Takes the next line of the text, unless one is under way: a line ends at a
+// run of CRs followed by a run of LFs; an LF anywhere else is one of its
+// characters. An empty line prints as one space.
+Begun beginLine(const Page& page, Flow& flow) {
+    if (flow.inLine)
+        return Begun::line;
+    if (flow.next >= flow.end)
+        return Begun::textEnded; // nothing after the last line break
+    const wchar_t* line = flow.next;
+    const wchar_t* at = line;
+    while (at < flow.end && *at != L'\r')
+        ++at;
+    flow.lineEnd = at;
+    while (at < flow.end && *at == L'\r')
+        ++at;
+    while (at < flow.end && *at == L'\n')
+        ++at;
+    flow.afterBreak = at;
+    if (flow.lineEnd == line) {
+        static const wchar_t blank[] = L" ";
+        line = blank;
+        flow.lineEnd = blank + 1;
+    }
+    const int length = static_cast<int>(flow.lineEnd - line);
+    SIZE extent{};
+    if (!GetTextExtentPoint32W(page.dc, line, length, &extent) || extent.cy <= 0 || extent.cx < 0)
+        return Begun::unmeasurable;
+    flow.next = line;
+    flow.inLine = true;
+    flow.lineHeight = extent.cy;
+    flow.average = extent.cx / charactersIn(line, length);
+    flow.margin = flow.average * 5;
+    flow.fitsWhole = !std::wmemchr(line, L'\t', static_cast<std::size_t>(length)) &&
+                     extent.cx <= page.width - flow.margin;
+    return Begun::line;
+}
+
+void endLine(Flow& flow) {
+    flow.next = flow.afterBreak;
+    flow.inLine = false;
+}
+
+// Draws the next printed line of the line under way at y, from its margin,
+// as much of it as fits: it goes on on further printed lines at the same
 // margin while it is wider than the printable width. A TAB is a gap to the
 // next tab stop, as the result box shows it: the stops stand every eight
 // average character widths from the margin, on every printed line alike; a
 // TAB whose stop lies beyond the right edge ends the printed line.
-bool printLine(Page& page, const char* line, int length, int averageWidth) {
-    if (length == 0) {
-        line = " ";
-        length = 1;
-    }
-    SIZE extent{};
-    if (!GetTextExtentPoint32A(page.dc, line, length, &extent) || extent.cy <= 0 || extent.cx < 0)
-        return unmeasurable(page);
-    const int average = extent.cx / length;
-    Placing at{page, extent.cy, average * 5, (averageWidth > 0 ? averageWidth : 1) * 8};
-    if (!at.startRow())
-        return false;
+bool printRow(Page& page, Flow& flow, int y) {
     const int right = page.width;
-    const char* end = line + length;
-    if (!std::memchr(line, '\t', static_cast<std::size_t>(length)) &&
-        extent.cx <= right - at.margin) {
-        TextOutA(page.dc, at.x, at.y, line, length);
+    int x = flow.margin;
+    if (flow.fitsWhole) {
+        TextOutW(page.dc, x, y, flow.next, static_cast<int>(flow.lineEnd - flow.next));
+        endLine(flow);
         return true;
     }
-    while (line < end) {
-        if (*line == '\t') {
-            const int stop = at.margin + ((at.x - at.margin) / at.tab + 1) * at.tab;
-            ++line;
-            if (stop <= right)
-                at.x = stop;
-            else if (line < end && !at.startRow())
-                return false;
+    while (flow.next < flow.lineEnd) {
+        if (*flow.next == L'\t') {
+            const int stop = flow.margin + ((x - flow.margin) / page.tab + 1) * page.tab;
+            ++flow.next;
+            if (stop > right)
+                break;
+            x = stop;
             continue;
         }
-        const char* run = line;
-        while (run < end && *run != '\t')
+        const wchar_t* run = flow.next;
+        while (run < flow.lineEnd && *run != L'\t')
             ++run;
-        const int runLength = static_cast<int>(run - line);
-        int piece = fitting(page.dc, line, runLength, right - at.x, average);
+        const int runLength = static_cast<int>(run - flow.next);
+        int piece = fitting(page.dc, flow.next, runLength, right - x, flow.average);
         if (piece < 0)
             return unmeasurable(page);
-        if (piece == 0 && at.x == at.margin)
-            piece = 1; // not even one character fits: it is printed all the same
+        if (piece == 0 && x == flow.margin) // not even one character fits: printed all the same
+            piece = unitsOfCharacter(flow.next, run);
         if (piece > 0) {
-            TextOutA(page.dc, at.x, at.y, line, piece);
+            TextOutW(page.dc, x, y, flow.next, piece);
             SIZE drawn{};
-            if (!GetTextExtentPoint32A(page.dc, line, piece, &drawn))
+            if (!GetTextExtentPoint32W(page.dc, flow.next, piece, &drawn))
                 return unmeasurable(page);
-            at.x += drawn.cx;
-            line += piece;
+            x += drawn.cx;
+            flow.next += piece;
         }
-        if (piece < runLength && !at.startRow())
-            return false;
+        if (piece < runLength)
+            break;
     }
+    if (flow.next >= flow.lineEnd)
+        endLine(flow);
     return true;
 }
 
-// One copy of the text (length bytes), from the current page on.
-bool printCopy(Page& page, const char* text, int length, int averageWidth) {
-    const char* end = text + length;
-    const char* at = text;
-    while (at < end) {
-        const char* line = at;
-        while (at < end && *at != '\r')
-            ++at;
-        const int lineLength = static_cast<int>(at - line);
-        while (at < end && *at == '\r')
-            ++at;
-        while (at < end && *at == '\n')
-            ++at;
-        if (!printLine(page, line, lineLength, averageWidth))
+// Prints the text from flow on, from the current page, each page times times
+// over before the next one. A page is ended before a printed line when the
+// line counter has reached the lines per page of that line's height; the
+// first printed line of a new page is drawn on it in any case.
+bool printPages(Page& page, Flow flow, int times) {
+    Flow pageStart = flow;
+    int printed = 1, rows = 0; // copies of this page so far, printed lines on this one
+    bool newPage = false;
+    for (;;) {
+        const Begun begun = beginLine(page, flow);
+        if (begun == Begun::unmeasurable)
+            return unmeasurable(page);
+        const bool ended = begun == Begun::textEnded;
+        if (!newPage && (ended || page.counter >= page.height / flow.lineHeight)) {
+            if (printed < times && rows > 0) {
+                // The same page again, from where it began.
+                if (!breakPage(page))
+                    return false;
+                flow = pageStart;
+                ++printed;
+                rows = 0;
+                newPage = true;
+                continue;
+            }
+            if (ended)
+                return true;
+            if (!breakPage(page))
+                return false;
+            printed = 1;
+            rows = 0;
+        }
+        if (ended)
+            return true;
+        if (rows == 0)
+            pageStart = flow;
+        newPage = false;
+        const int y = (page.counter - 3) * flow.lineHeight;
+        ++page.counter;
+        ++rows;
+        if (!printRow(page, flow, y))
             return false;
     }
-    return true;
 }
 
-// Prints text (length bytes) copies times over, collated, each copy from a new
-// page, on a device context whose document has started.
-void printText(HDC dc, const char* text, int length, int copies) {
+// Prints text (length units) copies times over on a device context whose
+// document has started: collated, each copy from a new page, or page by page,
+// each page copies times before the next.
+void printText(HDC dc, const wchar_t* text, int length, int copies, bool collated) {
     Page page{dc, GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, HORZRES)};
-    TEXTMETRICA metrics{};
-    const int averageWidth = GetTextMetricsA(dc, &metrics) ? metrics.tmAveCharWidth : 0;
+    TEXTMETRICW metrics{};
+    const int averageWidth = GetTextMetricsW(dc, &metrics) ? metrics.tmAveCharWidth : 0;
+    page.tab = (averageWidth > 0 ? averageWidth : 1) * 8;
     if (!startFirstPage(page))
         return;
-    for (int copy = 0; copy < copies; ++copy) {
-        if (copy > 0 && !breakPage(page))
-            return;
-        if (!printCopy(page, text, length, averageWidth))
-            return;
+    const Flow whole{text, text + length};
+    if (collated) {
+        for (int copy = 0; copy < copies; ++copy) {
+            if (copy > 0 && !breakPage(page))
+                return;
+            if (!printPages(page, whole, 1))
+                return;
+        }
+    } else if (!printPages(page, whole, copies)) {
+        return;
     }
     if (!endLastPage(page))
         return;
@@ -254,23 +344,31 @@ void printText(HDC dc, const char* text, int length, int copies) {
 } // namespace
 
 void printResults(HWND window) {
+    // The box's own characters, as UTF-16: a text outside the code page
+    // prints as the box shows it.
     HWND result = GetDlgItem(window, IDC_RESULT);
-    const int size = GetWindowTextLengthA(result) + 1;
-    TextCopy copy{static_cast<char*>(engineAlloc(static_cast<std::size_t>(size)))};
-    if (!copy.bytes) {
+    const int length = GetWindowTextLengthW(result);
+    const std::size_t units = static_cast<std::size_t>(length) + 1;
+    TextCopy copy{units <= SIZE_MAX / sizeof(wchar_t)
+                      ? static_cast<wchar_t*>(engineAlloc(units * sizeof(wchar_t)))
+                      : nullptr};
+    if (!copy.units) {
         MessageBoxA(window, "Not enough memory for this operation.", "Print", MB_OK | MB_ICONERROR);
         return;
     }
-    const int length = GetWindowTextA(result, copy.bytes, size);
+    const int copied = GetWindowTextW(result, copy.units, static_cast<int>(units));
 
-    PRINTDLGA request{};
+    // The wide dialog: the "A" one lists a printer whose name the code page
+    // can't hold with question marks, and its OK then does nothing.
+    PRINTDLGW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = window;
-    request.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+    // Collate starts ticked, as copies always were collated.
+    request.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_COLLATE;
     request.nFromPage = 1;
     request.nToPage = 1;
     request.nCopies = 1;
-    const bool chosen = PrintDlgA(&request) != FALSE;
+    const bool chosen = PrintDlgW(&request) != FALSE;
     const DWORD failure = chosen ? 0 : CommDlgExtendedError();
     // Only the device context is used; the settings are not kept.
     if (request.hDevMode)
@@ -281,22 +379,27 @@ void printResults(HWND window) {
     if (!chosen && failure == 0)
         return;
     HDC dc = request.hDC;
-    // The Copies box: the dialog leaves the copies to the program, since the
-    // request does not ask the driver to make them.
+    // The Copies and Collate boxes: without PD_USEDEVMODECOPIESANDCOLLATE the
+    // documented contract leaves both to the program, the count in nCopies
+    // and the collation in PD_COLLATE, and the device context makes one copy.
+    // Wine's dialog does just that: it returns nCopies and PD_COLLATE as the
+    // boxes stand (Collate is disabled while Copies is 1) and writes neither
+    // into the device mode, so nothing is multiplied twice.
     const int copies = request.nCopies > 0 ? request.nCopies : 1;
+    const bool collated = (request.Flags & PD_COLLATE) != 0;
 
     printContinue = 1;
     SetAbortProc(dc, AbortProc);
     abortDialog = CreateDialogParamA(appInstance, "AbortDlg", window, AbortDlgProc, 0);
     EnableWindow(window, FALSE);
 
-    DOCINFOA document{};
+    DOCINFOW document{};
     document.cbSize = sizeof document;
-    document.lpszDocName = "Sorvane Results Document";
-    if (StartDocA(dc, &document) == SP_ERROR)
+    document.lpszDocName = L"Sorvane Results Document";
+    if (StartDocW(dc, &document) == SP_ERROR)
         tellCode("Sorvane: StartDoc", "Printing aborted (%d).");
     else
-        printText(dc, copy.bytes, length, copies);
+        printText(dc, copy.units, copied, copies, collated);
 
     EnableWindow(window, TRUE);
     DestroyWindow(abortDialog);

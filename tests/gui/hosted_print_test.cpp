@@ -59,12 +59,12 @@ class Replaced {
     void* original = nullptr;
 };
 
-BOOL WINAPI failingExtent(HDC, LPCSTR, int, LPSIZE size) {
+BOOL WINAPI failingExtent(HDC, LPCWSTR, int, LPSIZE size) {
     size->cx = 0;
     size->cy = 0;
     return FALSE;
 }
-BOOL WINAPI zeroHeightExtent(HDC, LPCSTR, int length, LPSIZE size) {
+BOOL WINAPI zeroHeightExtent(HDC, LPCWSTR, int length, LPSIZE size) {
     size->cx = 50 * length;
     size->cy = 0;
     return TRUE;
@@ -81,12 +81,12 @@ struct FailingCall {
 };
 FailingCall* failing; // the one replaced at the moment
 
-int WINAPI startDocFailing(HDC dc, const DOCINFOA* document) {
+int WINAPI startDocFailing(HDC dc, const DOCINFOW* document) {
     if (failing->failsNow()) {
         SetLastError(1234);
         return SP_ERROR;
     }
-    return reinterpret_cast<decltype(&StartDocA)>(failing->platform)(dc, document);
+    return reinterpret_cast<decltype(&StartDocW)>(failing->platform)(dc, document);
 }
 // StartPage, EndPage and EndDoc: the same type, the same failure.
 int WINAPI pageFailing(HDC dc) {
@@ -95,6 +95,21 @@ int WINAPI pageFailing(HDC dc) {
         return 0;
     }
     return reinterpret_cast<int(WINAPI*)(HDC)>(failing->platform)(dc);
+}
+
+// TextOutW recording every text it draws, then drawing it.
+std::vector<std::wstring>* drawnTexts;
+void* platformTextOut;
+BOOL WINAPI recordingTextOut(HDC dc, int x, int y, LPCWSTR text, int length) {
+    drawnTexts->emplace_back(text, static_cast<std::size_t>(length));
+    return reinterpret_cast<decltype(&TextOutW)>(platformTextOut)(dc, x, y, text, length);
+}
+
+bool isHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 class HostedPrint : public HostedMainWindow {
@@ -144,8 +159,8 @@ class HostedPrint : public HostedMainWindow {
 // No line height: nothing can be placed, so the print ends with a message
 // instead of a division by zero or a line drawn at an undefined place.
 TEST_F(HostedPrint, AFailedMeasurementEndsThePrint) {
-    void** extent = importOf("gdi32", "GetTextExtentPoint32A");
-    ASSERT_NE(extent, nullptr) << "GetTextExtentPoint32A is not imported";
+    void** extent = importOf("gdi32", "GetTextExtentPoint32W");
+    ASSERT_NE(extent, nullptr) << "GetTextExtentPoint32W is not imported";
     struct Case {
         const char* what;
         void* measure;
@@ -188,7 +203,7 @@ TEST_F(HostedPrint, EveryPageOperationCanFail) {
         const char *caption, *text;
     };
     Case cases[] = {
-        {{"StartDocA", 1},
+        {{"StartDocW", 1},
          reinterpret_cast<void*>(startDocFailing),
          "Sorvane: StartDoc",
          "Printing aborted (1234)."},
@@ -240,6 +255,50 @@ TEST_F(HostedPrint, EveryPageOperationCanFail) {
         EXPECT_TRUE(IsWindowEnabled(window)) << what;
         EXPECT_EQ(engineLiveBlocks(), liveBlocks) << what;
     }
+}
+
+// A character of two UTF-16 units (an emoji) at every place near the right
+// edge: each printed line ends before it or after it, never between its
+// halves, and every unit is drawn once. The paper can't show this (the
+// printer's font has no emoji), so what the print hands to TextOutW is read.
+TEST_F(HostedPrint, APrintedLineNeverEndsInsideACharacter) {
+    const PrinterGeometry geometry = geometryOf(paperPrinter);
+    ASSERT_GT(geometry.characterWidth, 0);
+    const int perLine = (geometry.width - 5 * geometry.characterWidth) / geometry.characterWidth;
+    const std::wstring emoji = L"\U0001F600";
+    std::wstring text, units;
+    for (int before = perLine - 4; before <= perLine + 1; ++before) {
+        const std::wstring line =
+            std::wstring(static_cast<std::size_t>(before), L'a') + emoji + emoji + L"b" + emoji;
+        text += line + L"\r\n";
+        units += line;
+    }
+    SendMessageW(control(IDC_RESULT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    void** entry = importOf("gdi32", "TextOutW");
+    ASSERT_NE(entry, nullptr) << "TextOutW is not imported";
+    std::vector<std::wstring> drawn;
+    {
+        const Replaced draw(entry, reinterpret_cast<void*>(recordingTextOut));
+        platformTextOut = draw.replaced();
+        drawnTexts = &drawn;
+        for (const ShownBox& box : print())
+            ADD_FAILURE() << "a message: " << box.caption << ": " << box.text;
+    }
+    std::wstring joined;
+    int besidePair = 0; // printed lines that end right before or after a pair
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const std::wstring& piece = drawn[i];
+        ASSERT_FALSE(piece.empty());
+        EXPECT_FALSE(isHighSurrogate(piece.back())) << "piece " << i << " ends in half a pair";
+        EXPECT_FALSE(isLowSurrogate(piece.front())) << "piece " << i << " starts with half a pair";
+        if (isLowSurrogate(piece.back()) ||
+            (i + 1 < drawn.size() && isHighSurrogate(drawn[i + 1].front())))
+            ++besidePair;
+        joined += piece;
+    }
+    EXPECT_EQ(joined, units) << "a unit was lost or drawn twice";
+    EXPECT_GT(drawn.size(), 6u) << "no line was continued";
+    EXPECT_GT(besidePair, 0) << "no printed line ended at a pair";
 }
 
 } // namespace

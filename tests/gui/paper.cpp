@@ -10,6 +10,7 @@
 
 const char paperPrinter[] = "Sorvane Paper";
 const char nowherePrinter[] = "Sorvane Nowhere";
+const wchar_t paperPrinterNamedInCyrillic[] = L"Sorvane Бумага";
 
 static std::string setupProgram() {
     const char* setup = std::getenv("SORVANE_ADD_PRINTERS");
@@ -33,32 +34,38 @@ std::string paperPath() {
     return path;
 }
 
+// An ASCII text as the wide calls take it.
+static std::wstring wideOf(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
 void TestPrinters::SetUp() {
     ASSERT_FALSE(setupProgram().empty()) << "SORVANE_ADD_PRINTERS names no setup program";
     // Appended piece by piece: a text put in front of a string makes GCC 12
     // warn of an overlapping copy that does not happen.
-    std::string line;
-    auto quoted = [&](const std::string& word) {
-        line += '"';
+    std::wstring line;
+    auto quoted = [&](const std::wstring& word) {
+        line += L'"';
         line += word;
-        line += "\" ";
+        line += L"\" ";
     };
-    quoted(setupProgram());
-    line += "600 ";
-    quoted(std::string(paperPrinter) + "=" + paperUnixPath());
-    quoted(std::string(nowherePrinter) + "=" + paperFolder() + "/no-such-folder/paper.ps");
-    STARTUPINFOA startup{};
+    quoted(wideOf(setupProgram()));
+    line += L"600 ";
+    quoted(wideOf(std::string(paperPrinter) + "=" + paperUnixPath()));
+    quoted(wideOf(std::string(nowherePrinter) + "=" + paperFolder() + "/no-such-folder/paper.ps"));
+    quoted(std::wstring(paperPrinterNamedInCyrillic) + L"=" + wideOf(paperUnixPath()));
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &process))
-        << line;
+        << "the printers' setup program could not be started";
     WaitForSingleObject(process.hProcess, 60000);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    ASSERT_EQ(code, 0u) << "the printers could not be made: " << line;
+    ASSERT_EQ(code, 0u) << "the printers could not be made: " << setupProgram();
 }
 
 PrinterGeometry geometryOf(const char* printer) {
@@ -86,12 +93,14 @@ struct Word {
     std::string text;
 };
 
-// pdftotext's HTML escapes, and the two characters it reads differently from
-// Wine's PostScript: a soft hyphen for "-" and a Greek question mark for ";".
+// pdftotext's HTML escapes, and the characters it reads differently from
+// Wine's PostScript: a soft hyphen for "-", a Greek question mark for ";" and
+// the micro sign for the Greek letter mu, whose glyph has the name of both.
 std::string plain(const std::string& text) {
-    const std::pair<std::string, char> replaced[] = {
-        {"\xC2\xAD", '-'}, {"\xCD\xBE", ';'}, {"&lt;", '<'},   {"&gt;", '>'},
-        {"&quot;", '"'},   {"&apos;", '\''},  {"&#39;", '\''}, {"&amp;", '&'},
+    const std::pair<std::string, std::string> replaced[] = {
+        {"\xC2\xAD", "-"}, {"\xCD\xBE", ";"}, {"\xC2\xB5", "\xCE\xBC"},
+        {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""},
+        {"&apos;", "'"},   {"&#39;", "'"},    {"&amp;", "&"},
     };
     std::string result;
     for (std::size_t at = 0; at < text.size();) {

@@ -11,11 +11,13 @@
 #include <vector>
 
 // The tests' printers, which print PostScript to files: to paperUnixPath(),
-// and to a file in a missing folder. They are made in the Wine prefix, the
-// first as the default printer, by the setup program that the environment
-// variable SORVANE_ADD_PRINTERS names; its folder takes the paper.
+// and to a file in a missing folder; and one whose name the code page can't
+// hold, also to paperUnixPath(). They are made in the Wine prefix, the first
+// as the default printer, by the setup program that the environment variable
+// SORVANE_ADD_PRINTERS names; its folder takes the paper.
 extern const char paperPrinter[];
 extern const char nowherePrinter[];
+extern const wchar_t paperPrinterNamedInCyrillic[];
 std::string paperUnixPath();
 std::string paperPath(); // the same file, as this program names it
 

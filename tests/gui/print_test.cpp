@@ -43,6 +43,15 @@ std::pair<int, std::string> indented(const std::string& line) {
     return {static_cast<int>(first), line.substr(first, last + 1 - first)};
 }
 
+// UTF-8 as the UTF-16 that the wide calls take.
+std::wstring wideOf(const std::string& utf8) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
 // The lines of a text whose every line ends in CR LF.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -247,6 +256,91 @@ TEST_F(Printing, TypedTextKeepsItsLineBreaksAndLongLinesWhole) {
     exitWith(launch);
 }
 
+// Letters outside the code page print as the box shows them: a box's text
+// put in as UTF-16, as a paste of Cyrillic or Greek puts it, and the paper
+// read back. A line wider than the page is continued by its measured width,
+// and its margin is five average widths of its characters.
+TEST_F(Printing, LettersOutsideTheCodePagePrintAsTheBoxShowsThem) {
+    const int perLine = (geometry.width - leftOf(0)) / geometry.characterWidth;
+    std::string longLine;
+    for (int i = 0; i < perLine + 7; ++i)
+        longLine += "ж";
+    const std::vector<std::string> lines = {
+        "greeting:  Привет, мир",
+        "Съешь же ещё этих мягких французских булок",
+        "Ελληνικά:  Καλημέρα κόσμε",
+        "city:  Łódź, Kraków, Köln, Café",
+        longLine,
+    };
+    std::string typed;
+    for (const std::string& line : lines)
+        typed += line + "\r\n";
+    Launch launch("", folder, tmp);
+    start(launch);
+    const std::wstring wide = wideOf(typed);
+    SendMessageW(control(IDC_RESULT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    printWithOk();
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> wanted(lines.begin(), lines.end() - 1);
+    const std::size_t split = 2 * static_cast<std::size_t>(perLine); // ж is two bytes of UTF-8
+    wanted.push_back(longLine.substr(0, split));
+    wanted.push_back(longLine.substr(split));
+    ASSERT_EQ(pages[0].size(), wanted.size());
+    for (std::size_t row = 0; row < wanted.size(); ++row) {
+        const PrintedLine& line = pages[0][row];
+        EXPECT_EQ(line.text, wanted[row]) << "line " << row;
+        EXPECT_EQ(rowOf(line), int(row)) << line.text;
+        EXPECT_NEAR(line.left, leftOf(0), geometry.characterWidth / 2) << line.text;
+        EXPECT_LE(line.right, geometry.width) << "beyond the right edge: " << line.text;
+    }
+    exitWith(launch);
+}
+
+// What ends a printed line: a run of CRs followed by a run of LFs, so also a
+// lone CR; a lone LF is one of the line's characters (a gap on the paper).
+// The result box, a multi-line edit control, may show these otherwise; the
+// listing of a value that holds a CR or an LF is printed the same way.
+TEST_F(Printing, ARunOfCrsThenLfsEndsAPrintedLine) {
+    struct Case {
+        const char* what;
+        std::string form; // cooked into the box, when not empty
+        std::string box;  // otherwise the box's text
+        std::vector<std::string> paper;
+    };
+    const Case cases[] = {
+        {"lone LFs", "", "lf1\nlf2\nlf3\r\n", {"lf1 lf2 lf3"}},
+        {"lone CRs", "", "cr1\rcr2\rcr3\r\n", {"cr1", "cr2", "cr3"}},
+        {"CRs then LFs, and LF CR", "", "a\r\r\r\n\nb\n\rc", {"a", "b", "c"}},
+        {"a cooked CR and LF",
+         "v=first%0Dsecond&w=one%0Atwo",
+         "",
+         {"v:  first", "second", "w:  one", "two"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        DeleteFileA(paperPath().c_str());
+        Launch launch("", folder, tmp);
+        start(launch);
+        if (!each.form.empty()) {
+            paste(IDC_SOURCE, each.form);
+            click(IDC_COOK);
+        } else {
+            replace(IDC_RESULT, each.box);
+        }
+        printWithOk();
+        const auto pages = paper();
+        ASSERT_EQ(pages.size(), 1u);
+        std::vector<std::string> printed;
+        for (const PrintedLine& line : pages[0]) {
+            EXPECT_EQ(rowOf(line), int(printed.size())) << line.text;
+            printed.push_back(line.text);
+        }
+        EXPECT_EQ(printed, each.paper);
+        exitWith(launch);
+    }
+}
+
 TEST_F(Printing, SorvanePrintingStandsWhileAPrintRuns) {
     Launch launch("", folder, tmp);
     start(launch);
@@ -331,33 +425,76 @@ TEST_F(Printing, AFileHandedOverDuringAPrintIsCookedAndNotPrinted) {
     exitWith(launch);
 }
 
-// The Copies box of the Print dialog: the text printed that many times in
-// the one document, collated, each copy from a new page; the printer itself
-// is not asked for copies as well, or it would print them over again.
-TEST_F(Printing, ThreeCopiesPrintTheTextThreeTimesOver) {
-    Launch launch("", folder, tmp);
-    start(launch);
-    // One page and part of another, so that a copy is seen to start a page.
-    const Listing listing = listingOf(geometry.linesPerPage() - 6 + 5);
-    replace(IDC_RESULT, listing.result);
-    HWND dialog = pressPrint();
-    ASSERT_NE(dialog, nullptr);
-    HWND copies = GetDlgItem(dialog, edt3);
-    ASSERT_NE(copies, nullptr) << "no Copies box";
-    ASSERT_TRUE(within([&] { return IsWindowEnabled(copies) != FALSE; })) << "Copies is disabled";
-    SendMessageA(copies, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("3"));
-    answer(dialog, IDOK);
-    ASSERT_TRUE(printEnded()) << "the print did not end";
-    const auto pages = paper();
-    ASSERT_EQ(pages.size(), 6u) << "not three copies of two pages";
-    for (std::size_t copy = 0; copy < 3; ++copy) {
-        SCOPED_TRACE("copy " + std::to_string(copy + 1));
-        expectListing({pages.begin() + 2 * copy, pages.begin() + 2 * copy + 2}, listing);
+// The Copies and Collate boxes of the Print dialog: the text printed that
+// many times in the one document, collated (the whole text, then again from a
+// new page) while Collate stands ticked, as it starts, and each page that
+// many times before the next once it is unticked. The printer itself is not
+// asked for copies as well, or it would print them over again.
+TEST_F(Printing, CopiesPrintCollatedOrPageByPage) {
+    struct Case {
+        const char* what;
+        bool untickCollate;
+        std::vector<int> pageOrder; // of the listing's pages, as the paper has them
+    };
+    const Case cases[] = {
+        {"Collate as it starts, ticked", false, {0, 1, 0, 1, 0, 1}},
+        {"Collate unticked", true, {0, 0, 0, 1, 1, 1}},
+    };
+    // One page and part of another, so that a copy is seen to start a page,
+    // with a line wider than the page that goes on from the first page's
+    // last printed line onto the second page, where each of its copies
+    // starts again in the middle of that line.
+    const std::size_t perPage = geometry.linesPerPage() - 6;
+    const std::size_t perLine = (geometry.width - leftOf(0)) / geometry.characterWidth;
+    Listing listing = listingOf(static_cast<int>(perPage) + 4);
+    const std::string wide = std::string(perLine, 'k') + std::string(perLine, 'm') + "tail";
+    listing.result.clear();
+    for (std::size_t line = 0; line < listing.lines.size(); ++line)
+        listing.result += (line == perPage - 1 ? wide : listing.lines[line]) + "\r\n";
+    listing.lines.insert(listing.lines.begin() + perPage - 1,
+                         {wide.substr(0, perLine), wide.substr(perLine, perLine)});
+    listing.lines[perPage + 1] = "tail";
+    const Listing listingPages[] = {
+        {{}, {}, {listing.lines.begin(), listing.lines.begin() + perPage}},
+        {{}, {}, {listing.lines.begin() + perPage, listing.lines.end()}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        DeleteFileA(paperPath().c_str());
+        Launch launch("", folder, tmp);
+        start(launch);
+        replace(IDC_RESULT, listing.result);
+        HWND dialog = pressPrint();
+        ASSERT_NE(dialog, nullptr);
+        HWND copies = GetDlgItem(dialog, edt3);
+        ASSERT_NE(copies, nullptr) << "no Copies box";
+        ASSERT_TRUE(within([&] { return IsWindowEnabled(copies) != FALSE; }))
+            << "Copies is disabled";
+        SendMessageA(copies, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("3"));
+        HWND collate = GetDlgItem(dialog, chx2);
+        ASSERT_NE(collate, nullptr) << "no Collate box";
+        // Wine enables Collate once Copies is more than 1.
+        ASSERT_TRUE(within([&] { return IsWindowEnabled(collate) != FALSE; }))
+            << "Collate is disabled";
+        EXPECT_EQ(SendMessageA(collate, BM_GETCHECK, 0, 0), BST_CHECKED)
+            << "Collate does not start ticked";
+        if (each.untickCollate) {
+            SendMessageA(collate, BM_CLICK, 0, 0);
+            ASSERT_EQ(SendMessageA(collate, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        }
+        answer(dialog, IDOK);
+        ASSERT_TRUE(printEnded()) << "the print did not end";
+        const auto pages = paper();
+        ASSERT_EQ(pages.size(), each.pageOrder.size()) << "not three copies of two pages";
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE("printed page " + std::to_string(page + 1));
+            expectListing({pages[page]}, listingPages[each.pageOrder[page]]);
+        }
+        const std::string postScript = readFile(paperPath());
+        EXPECT_EQ(postScript.find("NumCopies 3"), std::string::npos) << "the printer copies too";
+        EXPECT_EQ(postScript.find("#copies 3"), std::string::npos) << "the printer copies too";
+        exitWith(launch);
     }
-    const std::string postScript = readFile(paperPath());
-    EXPECT_EQ(postScript.find("NumCopies 3"), std::string::npos) << "the printer copies too";
-    EXPECT_EQ(postScript.find("#copies 3"), std::string::npos) << "the printer copies too";
-    exitWith(launch);
 }
 
 // A TAB prints as the result box shows it: a gap to the next tab stop, the
@@ -372,7 +509,11 @@ TEST_F(Printing, TabsPrintAsGapsToTheNextTabStop) {
         "\tfirst\t\tthird",
         "seven77\teight888\tnine",
         std::string(perLine - 10, 'w') + "\tx\ty" + "\tz" + std::string(12, 'k') + "\tend",
+        // The first TAB's stop lies past the right edge: the second TAB starts
+        // from the margin of the next printed line.
+        std::string(perLine - 1, 'v') + "\t\tz",
     };
+    ASSERT_GT(((perLine - 1) / 8 + 1) * 8, perLine) << "the first TAB's stop fits on the line";
     // The printed lines: TABs out to the next stop; a TAB whose stop lies
     // beyond the right edge breaks the line there, a character that does not
     // fit goes on the next printed line at the margin, where the stops are
@@ -486,6 +627,27 @@ TEST_F(Printing, ACloseDuringPrintingEndsTheProgramAfterwards) {
             EXPECT_FALSE(fs::exists(paperPath())) << closed.what;
         EXPECT_TRUE(fs::is_empty(tmp)) << closed.what << ": the scratch file is left";
     }
+}
+
+// A printer whose name the code page can't hold: the Print dialog shows its
+// name, and OK prints on it.
+TEST_F(Printing, APrinterNamedOutsideTheCodePagePrints) {
+    ASSERT_TRUE(SetDefaultPrinterW(paperPrinterNamedInCyrillic));
+    Launch launch("", folder, tmp);
+    start(launch);
+    replace(IDC_RESULT, "to the Cyrillic printer\r\n");
+    HWND dialog = pressPrint();
+    ASSERT_NE(dialog, nullptr);
+    wchar_t shown[64] = L"";
+    SendMessageW(GetDlgItem(dialog, cmb4), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::wstring(shown), paperPrinterNamedInCyrillic) << "the printer's name";
+    answer(dialog, IDOK);
+    ASSERT_TRUE(printEnded()) << "the print did not end";
+    const auto pages = paper();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 1u);
+    EXPECT_EQ(pages[0][0].text, "to the Cyrillic printer");
+    exitWith(launch);
 }
 
 // A port that can't be written: Wine's spooler finds out when the document is

@@ -4,23 +4,17 @@
 // Each prints at the resolution given, in dots per inch.
 //   add_printers DPI NAME=UNIX-PATH...
 #include <windows.h>
+
+#include <shellapi.h>
 #include <winspool.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
 
 const wchar_t driverName[] = L"Sorvane PostScript";
-
-std::wstring wide(const char* text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), size);
-    result.resize(static_cast<std::size_t>(size) - 1);
-    return result;
-}
 
 // Wine's generic PPD, which its printer driver carries, into the driver folder.
 bool writePpd(std::wstring& path) {
@@ -127,18 +121,22 @@ bool addPrinter(const std::wstring& name, const std::wstring& port) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
+// The arguments as the wide command line has them, so that a printer's name
+// may hold any character.
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 3) {
         std::fprintf(stderr, "usage: add_printers DPI NAME=UNIX-PATH...\n");
         return 2;
     }
-    const short dpi = static_cast<short>(std::atoi(argv[1]));
+    const short dpi = static_cast<short>(std::wcstol(argv[1], nullptr, 10));
     std::wstring ppd;
     if (!writePpd(ppd) || !addDriver(ppd))
         return 1;
     std::wstring first;
     for (int at = 2; at < argc; ++at) {
-        const std::wstring argument = wide(argv[at]);
+        const std::wstring argument = argv[at];
         const std::size_t equals = argument.find(L'=');
         if (equals == std::wstring::npos)
             return 2;
