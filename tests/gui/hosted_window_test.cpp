@@ -629,7 +629,9 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
 }
 
 // A record that opens but fails to read partway through is not reported as
-// appended: this process's own memory file opens and cannot be read.
+// appended: this process's own memory file opens and cannot be read. Nothing
+// was read, so the chosen file is as it was: an existing one keeps its bytes,
+// and none is made where none stood.
 TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
     paste(IDC_RESULT, "typed");
     char unreadable[] = "Z:\\proc\\self\\mem";
@@ -644,15 +646,73 @@ TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
     EXPECT_EQ(std::fread(&byte, 1, 1, opens), 0u);
     EXPECT_TRUE(std::ferror(opens));
     std::fclose(opens);
+    for (const bool existing : {true, false}) {
+        const fs::path file = folder / (existing ? "appended.txt" : "new.txt");
+        if (existing)
+            writeFile(file, "earlier");
+        const auto seen = save(4, file.string());
+        ASSERT_EQ(seen.size(), 1u) << file;
+        EXPECT_EQ(seen[0].caption, "Error") << file;
+        EXPECT_EQ(seen[0].text, "Failed to open the temp file!") << file;
+        EXPECT_EQ(seen[0].owner, window) << file;
+        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << file;
+        if (existing)
+            EXPECT_EQ(readFile(file), "earlier");
+        else
+            EXPECT_FALSE(fs::exists(file)) << "an empty file was left behind";
+    }
+}
+
+// The record of the test below, and the size it is cut to.
+const char* cutRecordPath;
+std::size_t cutRecordTo;
+
+// A record that ends before the size it had when the save began was cut short
+// while it was read (another program truncated it): the chosen file holds only
+// part of it, and that is what is told. The record is cut short at the moment
+// that the chosen file is opened: by then the save has the record's size.
+TEST_F(HostedSave, ARecordCutShortWhileItIsAppendedIsTold) {
+    paste(IDC_RESULT, "typed");
+    std::string bytes;
+    for (int i = 0; bytes.size() < 200000; ++i)
+        bytes += std::to_string(i) + "\t";
+    const fs::path recordFile = folder / "record.txt";
+    std::string recordPath = recordFile.string();
+    struct Restore {
+        char* path;
+        ~Restore() {
+            tabScratchPath = path;
+            watchFileOpens(nullptr);
+        }
+    } restore{tabScratchPath};
+    tabScratchPath = recordPath.data();
+    cutRecordPath = tabScratchPath;
+    watchFileOpens([](const char*, const char* mode) {
+        if (std::strcmp(mode, "ab") != 0)
+            return;
+        HANDLE record =
+            CreateFileA(cutRecordPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+        if (record == INVALID_HANDLE_VALUE)
+            return;
+        SetFilePointer(record, static_cast<LONG>(cutRecordTo), nullptr, FILE_BEGIN);
+        SetEndOfFile(record);
+        CloseHandle(record);
+    });
+    const std::size_t kept = 120000; // more than the save reads in one go
+    cutRecordTo = kept;
+    writeFile(recordFile, bytes);
     const fs::path file = folder / "appended.txt";
     writeFile(file, "earlier");
     const auto seen = save(4, file.string());
+    EXPECT_EQ(fs::file_size(recordFile), kept) << "the record was not cut short";
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "Error");
-    EXPECT_EQ(seen[0].text, "Failed to open the temp file!");
+    EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_EQ(readFile(file), "earlier");
+    EXPECT_TRUE(readFile(file) == "earlier" + bytes.substr(0, kept))
+        << "not the existing bytes and the record's first";
 }
 
 // A record that fails to read after part of it has been appended: the file
