@@ -480,6 +480,71 @@ TEST_F(HostedWindow, NoMemoryForTheTextToPrintIsTold) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks);
 }
 
+// Words separated by white space, each line ended at the start of a word
+// before the box's guess and, while the part before it is too wide, at the one
+// before that: how the box lays a line out with a plain procedure.
+int CALLBACK plainWordBreaks(LPSTR text, int index, int count, int action) {
+    const auto space = [&](int at) {
+        return text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n';
+    };
+    if (action == WB_ISDELIMITER)
+        return index >= 0 && index < count && space(index);
+    if (action == WB_RIGHT) {
+        while (index < count && !space(index))
+            ++index;
+        while (index < count && space(index))
+            ++index;
+        return index;
+    }
+    int start = index > 0 ? index - 1 : 0;
+    while (start > 0 && space(start))
+        --start;
+    while (start > 0 && !space(start - 1))
+        --start;
+    return start;
+}
+
+// Where each visual line of the box begins.
+std::vector<LRESULT> lineStarts(HWND box) {
+    std::vector<LRESULT> starts;
+    const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT line = 0; line < lines; ++line)
+        starts.push_back(SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    return starts;
+}
+
+// The boxes' own word-break procedure tells the box where a line can end, so
+// that a line full of TABs is not measured again for every word back from the
+// box's guess. Its lines must end where the box ends them with a plain
+// procedure: every line as long as fits, whatever stands in it.
+TEST_F(HostedWindow, TheBoxesEndLinesWhereAPlainProcedureDoes) {
+    std::string text;
+    for (int line = 0; line < 60; ++line) {
+        for (int word = 0; word < 12 + line % 7; ++word)
+            text += std::string(1 + (line * 7 + word * 3) % 9, static_cast<char>('a' + word % 26)) +
+                    (word % 3 == 0   ? "\t"
+                     : word % 3 == 1 ? " "
+                                     : "\t\t");
+        text += line % 4 == 0 ? "\r\n\t" : "x\r\n";
+    }
+    for (const int id : {IDC_SOURCE, IDC_RESULT}) {
+        HWND box = control(id);
+        const LRESULT own = SendMessageA(box, EM_GETWORDBREAKPROC, 0, 0);
+        ASSERT_NE(own, 0) << id << ": the box has no procedure of the window's";
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::vector<LRESULT> laidOut = lineStarts(box);
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(box, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(plainWordBreaks));
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::vector<LRESULT> plain = lineStarts(box);
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(box, EM_SETWORDBREAKPROC, 0, own);
+        EXPECT_GT(plain.size(), 60u * 2) << id << ": the lines were not wrapped";
+        EXPECT_TRUE(laidOut == plain)
+            << id << ": " << laidOut.size() << " lines, plainly " << plain.size();
+    }
+}
+
 // "AbortDlg" as the resource holds it: a classic template in U.S. English.
 TEST_F(HostedWindow, ThePrintingWindowsTemplateIsAsDesigned) {
     HRSRC found = FindResourceExA(appInstance, MAKEINTRESOURCEA(5), "AbortDlg",
