@@ -67,13 +67,14 @@ template <typename Char> int lastFittingBreak(const Char* text, int last) {
 // than a line, and index a guess of how much of it fits; a word moves with
 // count the length of one visual line. For a line break the box measures the
 // part before the word start that it gets and, while that is too wide, asks
-// again for the word before. Its guess comes from the width of the whole rest:
-// where TABs stand (Wine measures them narrower there) it lies many words too
-// far, and each word back costs a measure of the part. So the answer is never
-// past the last word start at which the line can end, counted in columns.
-// Inside a word longer than a line a break is offered at the box's width. The
-// box checks that the part fits, and so the text itself is never changed,
-// only where its visual lines end.
+// again for the word before. Its guess comes from the width of the whole rest;
+// where TABs stand, Wine's lies about twenty words too far (measured), and
+// each word back costs a measure of the part. So the answer is never past the
+// last word start at which the line can end, counted in columns; within one
+// visual line, as for a word move, every word start is such a one. Inside a
+// word longer than a line a break is offered at the box's width. The box
+// checks that the part fits, and so the text itself is never changed, only
+// where its visual lines end.
 template <typename Char> int breakWords(const Char* text, int index, int count, int action) {
     switch (action) {
     case WB_ISDELIMITER:
@@ -84,9 +85,11 @@ template <typename Char> int breakWords(const Char* text, int index, int count, 
             --start;
         while (start > 0 && !isSpace(text[start - 1]))
             --start;
-        const int fitting = lastFittingBreak(text, start);
-        if (fitting > 0)
-            start = fitting;
+        if (start > 0) {
+            const int fitting = lastFittingBreak(text, start);
+            if (fitting > 0)
+                start = fitting;
+        }
         if (start == 0 && count > lineLength && index > 0)
             return std::min(index, lineLength);
         return start;
