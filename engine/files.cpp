@@ -11,15 +11,22 @@
 #endif
 
 static unsigned long opensUntilFailure; // 0: no failure planned
+static void (*openWatcher)(const char* path, const char* mode);
 
 std::FILE* openFile(const char* path, const char* mode) {
     if (opensUntilFailure != 0 && --opensUntilFailure == 0)
         return nullptr;
+    if (openWatcher)
+        openWatcher(path, mode);
     return std::fopen(path, mode);
 }
 
 void failFileOpen(unsigned long nth) {
     opensUntilFailure = nth;
+}
+
+void watchFileOpens(void (*watcher)(const char* path, const char* mode)) {
+    openWatcher = watcher;
 }
 
 bool closeWrittenFile(std::FILE* file) {

@@ -1,5 +1,6 @@
-// File access of the engine: opening (a test can make an open fail), text-mode
-// writing with CR LF line ends on every platform, and reading a file whole.
+// File access of the engine: opening (a test can make an open fail, or watch
+// it), text-mode writing with CR LF line ends on every platform, and reading a
+// file whole.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +10,11 @@ std::FILE* openFile(const char* path, const char* mode);
 
 // Makes the nth openFile from now on fail (1: the next one); 0 lets all succeed.
 void failFileOpen(unsigned long nth);
+
+// Has watcher called with the path and mode of every openFile from now on,
+// just before it opens; null stops it. A test changes a file with it at the
+// moment that another one is opened.
+void watchFileOpens(void (*watcher)(const char* path, const char* mode));
 
 // Creates or empties path for writing in text mode: every line feed written is
 // stored as CR LF, as Windows does for "w".

@@ -80,15 +80,17 @@ Appended appendRecordBytes(const char* path) {
     // bytes of the reads before it counted, as the runtime's fread, which
     // reads on until its count is full, does not.
     const int descriptor = _fileno(record.file);
-    // At most the bytes the record has now, before the target is opened: the
-    // record appended onto itself would otherwise be read on as it grows,
-    // until the disk is full. A size of 0 or none, as a special file gives,
-    // says nothing: such a record is read to its end.
+    // At most the bytes the record has when the save begins: the record
+    // appended onto itself would otherwise be read on as it grows, until the
+    // disk is full. And all of them: a record that ends sooner was cut short
+    // while it was read. A size of 0 or none, as a special file gives, says
+    // nothing: such a record is read to its end.
     const long long size = sizeOf(descriptor);
     long long left = size > 0 ? size : -1;
-    std::FILE* target = openFile(path, "ab");
-    if (!target)
-        return Appended::noTarget;
+    // The chosen file is opened once the first block is in, or the record is
+    // known to be empty: a record that fails to read before that leaves no new
+    // empty file behind, and an existing one untouched.
+    std::FILE* target = nullptr;
     // In blocks: the bytes on disk are those of one fgetc and fputc a byte.
     char block[32 * 1024];
     bool written = true, readFailed = false;
@@ -99,9 +101,11 @@ Appended appendRecordBytes(const char* path) {
                                     : static_cast<unsigned>(sizeof block);
         const int got = _read(descriptor, block, wanted);
         if (got <= 0) {
-            readFailed = got < 0;
+            readFailed = got < 0 || left > 0;
             break;
         }
+        if (!target && !(target = openFile(path, "ab")))
+            return Appended::noTarget;
         const std::size_t count = static_cast<std::size_t>(got);
         if (std::fwrite(block, 1, count, target) != count) {
             written = false;
@@ -111,14 +115,16 @@ Appended appendRecordBytes(const char* path) {
         if (left > 0)
             left -= got;
     }
-    if (!closeWrittenFile(target))
-        written = false;
-    if (!written)
-        return Appended::writeFailed;
     // Once part of the record is in the target, the target is what is wrong:
     // it holds a record cut short. Before that it is as it was.
-    if (readFailed)
-        return copied > 0 ? Appended::writeFailed : Appended::readFailed;
+    if (readFailed && copied == 0)
+        return Appended::readFailed;
+    if (!target && !(target = openFile(path, "ab"))) // a whole record of no bytes
+        return Appended::noTarget;
+    if (!closeWrittenFile(target))
+        written = false;
+    if (!written || readFailed)
+        return Appended::writeFailed;
     return Appended::done;
 }
 

@@ -35,12 +35,46 @@ template <typename Char> bool isSpace(Char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A TAB reaches the next stop, every eight average character widths from the
+// line's start, where no stops are set: GetTabbedTextExtent documents it, and
+// Wine's boxes place TABs so too.
+constexpr int tabColumns = 8;
+
+// The column after c, which begins at column: the font is of fixed pitch. A
+// character other than a TAB and printable ASCII counts as none: its width
+// is not known here (a control character, a combining mark, one that another
+// font draws), and taking it too narrow only lets the box try a longer line.
+template <typename Char> int columnAfter(int column, Char c) {
+    if (c == '\t')
+        return (column / tabColumns + 1) * tabColumns;
+    return c >= 0x20 && c < 0x7f ? column + 1 : column;
+}
+
+// The last start of a word up to last at which a line of text could end: the
+// characters before it fit in a line. 0 when none does.
+template <typename Char> int lastFittingBreak(const Char* text, int last) {
+    int column = 0, fitting = 0;
+    for (int at = 0; at <= last && column <= lineLength; ++at) {
+        if (at > 0 && isSpace(text[at - 1]) && !isSpace(text[at]))
+            fitting = at;
+        column = columnAfter(column, text[at]);
+    }
+    return fitting;
+}
+
 // Words are separated by white space, as in the classic edit control. The box
 // asks WB_LEFT for a line break with count the rest of the paragraph, longer
-// than a line; a word moves with count the length of one visual line. Only in
-// the first case, and only inside a word longer than a line, is a break offered
-// at the box's width; the box checks that the part fits, and so the text itself
-// is never changed, only where its visual lines end.
+// than a line, and index a guess of how much of it fits; a word moves with
+// count the length of one visual line. For a line break the box measures the
+// part before the word start that it gets and, while that is too wide, asks
+// again for the word before. Its guess comes from the width of the whole rest;
+// where TABs stand, Wine's lies about twenty words too far (measured), and
+// each word back costs a measure of the part. So the answer is never past the
+// last word start at which the line can end, counted in columns; within one
+// visual line, as for a word move, every word start is such a one. Inside a
+// word longer than a line a break is offered at the box's width. The box
+// checks that the part fits, and so the text itself is never changed, only
+// where its visual lines end.
 template <typename Char> int breakWords(const Char* text, int index, int count, int action) {
     switch (action) {
     case WB_ISDELIMITER:
@@ -51,6 +85,11 @@ template <typename Char> int breakWords(const Char* text, int index, int count, 
             --start;
         while (start > 0 && !isSpace(text[start - 1]))
             --start;
+        if (start > 0) {
+            const int fitting = lastFittingBreak(text, start);
+            if (fitting > 0)
+                start = fitting;
+        }
         if (start == 0 && count > lineLength && index > 0)
             return std::min(index, lineLength);
         return start;

@@ -12,7 +12,10 @@
 // and values with no place to break: a base64 token and one letter repeated.
 // Each is the median of ROUNDS launches, of fewer (said so) for the slowest.
 //   long_lines SORVANE.EXE ROUNDS KB...
+// Last, one-line forms full of TABs, raw and escaped, against the same form
+// with "+" in their place.
 //   long_lines SORVANE.EXE ROUNDS launches      (the launches only)
+//   long_lines SORVANE.EXE ROUNDS tabs          (the TAB launches only)
 #include "../../resources/resource.h"
 #include "gui_bench.h"
 
@@ -145,6 +148,35 @@ void timeLaunchGoals(const BenchFolder& folder, int rounds) {
     below("100,000 x %41", 7, 10);
 }
 
+// "a=" and count times separator and "x": raw TABs as a form copied from a
+// log or a spreadsheet brings them, escaped TABs, and "+" to compare with.
+std::string separatedLetters(const char* separator, int count) {
+    std::string text = "a=";
+    for (int i = 0; i < count; ++i)
+        text += std::string(separator) + "x";
+    return text;
+}
+
+// TABs measured against the same text with "+": in the source box (raw), and
+// in the listing (escaped, so that the cook puts them there).
+void timeTabGoals(const BenchFolder& folder, int rounds) {
+    std::printf("\nfrom launching sorvane.exe FILE to the listing, TABs\n");
+    const LaunchCase cases[] = {
+        {"a= + 3000 x (+ x)", separatedLetters("+", 3000)},
+        {"a= + 3000 x (raw TAB x), one line", separatedLetters("\t", 3000)},
+        {"a= + 3000 x (%09 x)", separatedLetters("%09", 3000)},
+    };
+    double took[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        took[i] = timeLaunches(cases[i], folder, rounds);
+    std::printf("\n");
+    for (std::size_t i = 1; i < std::size(cases); ++i)
+        if (took[i] > 0 && took[0] > 0)
+            std::printf("%-44s %8.2f    (goal at most 2.0)\n",
+                        (std::string(i == 1 ? "raw TABs" : "escaped TABs") + " / +").c_str(),
+                        took[i] / took[0]);
+}
+
 struct Timing {
     double set;  // WM_SETTEXT of the whole text
     double type; // a key typed at its end
@@ -174,6 +206,11 @@ int main(int argc, char** argv) {
     const BenchFolder folder("sorvane-long-lines");
     if (std::string(argv[3]) == "launches") {
         timeLaunchGoals(folder, rounds);
+        timeTabGoals(folder, rounds);
+        return 0;
+    }
+    if (std::string(argv[3]) == "tabs") {
+        timeTabGoals(folder, rounds);
         return 0;
     }
     Launch launch("", folder.path, folder.path);
@@ -208,5 +245,6 @@ int main(int argc, char** argv) {
     if (launch.exitCode() != 1)
         return 1;
     timeLaunchGoals(folder, rounds);
+    timeTabGoals(folder, rounds);
     return 0;
 }

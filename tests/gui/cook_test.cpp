@@ -88,6 +88,35 @@ TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
     exitWith(launch);
 }
 
+// A load leaves Save and Print as they were, also when the parser then refuses
+// the text: here they stand enabled after a cook of nothing, with the result
+// box empty. The text is one long line, which the source box takes in pieces,
+// each a change of its text that the window must not take for an edit.
+TEST_F(Cook, ALoadTheParserRefusesLeavesSaveAndPrintAsTheyWere) {
+    Launch first("", folder, tmp);
+    start(first);
+    paste(IDC_SOURCE, "   ");
+    click(IDC_COOK);
+    ASSERT_EQ(text(IDC_RESULT), "");
+    ASSERT_TRUE(enabled(IDC_SAVE) && enabled(IDC_PRINT));
+    std::string form;
+    for (int i = 0; i < 32768; ++i)
+        form += "v&";
+    writeFile(folder / "many.txt", form);
+    Launch second("many.txt", folder, tmp);
+    ASSERT_TRUE(second.started);
+    const ShownBox box = dismissBox("decodeandaccomodatedata");
+    ASSERT_NE(box.window, nullptr) << "no message from the parser";
+    EXPECT_EQ(box.text, "too many variables: at most 32767 can be cooked at once");
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(text(IDC_SOURCE), form);
+    EXPECT_EQ(text(IDC_RESULT), "");
+    EXPECT_TRUE(enabled(IDC_COOK)) << "Cook stays enabled after a failed parse";
+    EXPECT_TRUE(enabled(IDC_SAVE)) << "the load changed Save";
+    EXPECT_TRUE(enabled(IDC_PRINT)) << "the load changed Print";
+    exitWith(first);
+}
+
 // The scratch files cannot be made or written: the result box keeps its text,
 // yet the buttons are set as after a cook.
 TEST_F(Cook, AScratchFileThatFailsKeepsTheResultBox) {

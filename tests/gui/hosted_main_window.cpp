@@ -43,6 +43,7 @@ void HostedMainWindow::SetUp() {
 void HostedMainWindow::TearDown() {
     failAllocation(0);
     failFileOpen(0);
+    watchFileOpens(nullptr);
     if (!window) // the dialog may stand without having shown itself
         within([&] {
             return hostThread && (window = findThreadWindow(hostThread, [](HWND candidate) {

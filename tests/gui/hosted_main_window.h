@@ -8,8 +8,8 @@
 #include <thread>
 
 // Each test gets the window with no file to load and TMP set to its own
-// folder; at the end the engine's failures made to order are called off and
-// the window is closed.
+// folder; at the end the engine's failures made to order and its watch on
+// file opens are called off and the window is closed.
 class HostedMainWindow : public SorvaneTest {
   protected:
     void SetUp() override;

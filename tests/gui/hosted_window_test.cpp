@@ -503,6 +503,71 @@ TEST_F(HostedWindow, NoMemoryForTheTextToPrintIsTold) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks);
 }
 
+// Words separated by white space, each line ended at the start of a word
+// before the box's guess and, while the part before it is too wide, at the one
+// before that: how the box lays a line out with a plain procedure.
+int CALLBACK plainWordBreaks(LPSTR text, int index, int count, int action) {
+    const auto space = [&](int at) {
+        return text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n';
+    };
+    if (action == WB_ISDELIMITER)
+        return index >= 0 && index < count && space(index);
+    if (action == WB_RIGHT) {
+        while (index < count && !space(index))
+            ++index;
+        while (index < count && space(index))
+            ++index;
+        return index;
+    }
+    int start = index > 0 ? index - 1 : 0;
+    while (start > 0 && space(start))
+        --start;
+    while (start > 0 && !space(start - 1))
+        --start;
+    return start;
+}
+
+// Where each visual line of the box begins.
+std::vector<LRESULT> lineStarts(HWND box) {
+    std::vector<LRESULT> starts;
+    const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT line = 0; line < lines; ++line)
+        starts.push_back(SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    return starts;
+}
+
+// The boxes' own word-break procedure tells the box where a line can end, so
+// that a line full of TABs is not measured again for every word back from the
+// box's guess. Its lines must end where the box ends them with a plain
+// procedure: every line as long as fits, whatever stands in it.
+TEST_F(HostedWindow, TheBoxesEndLinesWhereAPlainProcedureDoes) {
+    std::string text;
+    for (int line = 0; line < 60; ++line) {
+        for (int word = 0; word < 12 + line % 7; ++word)
+            text += std::string(1 + (line * 7 + word * 3) % 9, static_cast<char>('a' + word % 26)) +
+                    (word % 3 == 0   ? "\t"
+                     : word % 3 == 1 ? " "
+                                     : "\t\t");
+        text += line % 4 == 0 ? "\r\n\t" : "x\r\n";
+    }
+    for (const int id : {IDC_SOURCE, IDC_RESULT}) {
+        HWND box = control(id);
+        const LRESULT own = SendMessageA(box, EM_GETWORDBREAKPROC, 0, 0);
+        ASSERT_NE(own, 0) << id << ": the box has no procedure of the window's";
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::vector<LRESULT> laidOut = lineStarts(box);
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(box, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(plainWordBreaks));
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::vector<LRESULT> plain = lineStarts(box);
+        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        SendMessageA(box, EM_SETWORDBREAKPROC, 0, own);
+        EXPECT_GT(plain.size(), 60u * 2) << id << ": the lines were not wrapped";
+        EXPECT_TRUE(laidOut == plain)
+            << id << ": " << laidOut.size() << " lines, plainly " << plain.size();
+    }
+}
+
 // "AbortDlg" as the resource holds it: a classic template in U.S. English.
 TEST_F(HostedWindow, ThePrintingWindowsTemplateIsAsDesigned) {
     HRSRC found = FindResourceExA(appInstance, MAKEINTRESOURCEA(5), "AbortDlg",
@@ -652,7 +717,9 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
 }
 
 // A record that opens but fails to read partway through is not reported as
-// appended: this process's own memory file opens and cannot be read.
+// appended: this process's own memory file opens and cannot be read. Nothing
+// was read, so the chosen file is as it was: an existing one keeps its bytes,
+// and none is made where none stood.
 TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
     paste(IDC_RESULT, "typed");
     char unreadable[] = "Z:\\proc\\self\\mem";
@@ -667,15 +734,73 @@ TEST_F(HostedSave, ARecordThatFailsToReadIsTold) {
     EXPECT_EQ(std::fread(&byte, 1, 1, opens), 0u);
     EXPECT_TRUE(std::ferror(opens));
     std::fclose(opens);
+    for (const bool existing : {true, false}) {
+        const fs::path file = folder / (existing ? "appended.txt" : "new.txt");
+        if (existing)
+            writeFile(file, "earlier");
+        const auto seen = save(4, file.string());
+        ASSERT_EQ(seen.size(), 1u) << file;
+        EXPECT_EQ(seen[0].caption, "Error") << file;
+        EXPECT_EQ(seen[0].text, "Failed to open the temp file!") << file;
+        EXPECT_EQ(seen[0].owner, window) << file;
+        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << file;
+        if (existing)
+            EXPECT_EQ(readFile(file), "earlier");
+        else
+            EXPECT_FALSE(fs::exists(file)) << "an empty file was left behind";
+    }
+}
+
+// The record of the test below, and the size it is cut to.
+const char* cutRecordPath;
+std::size_t cutRecordTo;
+
+// A record that ends before the size it had when the save began was cut short
+// while it was read (another program truncated it): the chosen file holds only
+// part of it, and that is what is told. The record is cut short at the moment
+// that the chosen file is opened: by then the save has the record's size.
+TEST_F(HostedSave, ARecordCutShortWhileItIsAppendedIsTold) {
+    paste(IDC_RESULT, "typed");
+    std::string bytes;
+    for (int i = 0; bytes.size() < 200000; ++i)
+        bytes += std::to_string(i) + "\t";
+    const fs::path recordFile = folder / "record.txt";
+    std::string recordPath = recordFile.string();
+    struct Restore {
+        char* path;
+        ~Restore() {
+            tabScratchPath = path;
+            watchFileOpens(nullptr);
+        }
+    } restore{tabScratchPath};
+    tabScratchPath = recordPath.data();
+    cutRecordPath = tabScratchPath;
+    watchFileOpens([](const char*, const char* mode) {
+        if (std::strcmp(mode, "ab") != 0)
+            return;
+        HANDLE record =
+            CreateFileA(cutRecordPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+        if (record == INVALID_HANDLE_VALUE)
+            return;
+        SetFilePointer(record, static_cast<LONG>(cutRecordTo), nullptr, FILE_BEGIN);
+        SetEndOfFile(record);
+        CloseHandle(record);
+    });
+    const std::size_t kept = 120000; // more than the save reads in one go
+    cutRecordTo = kept;
+    writeFile(recordFile, bytes);
     const fs::path file = folder / "appended.txt";
     writeFile(file, "earlier");
     const auto seen = save(4, file.string());
+    EXPECT_EQ(fs::file_size(recordFile), kept) << "the record was not cut short";
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "Error");
-    EXPECT_EQ(seen[0].text, "Failed to open the temp file!");
+    EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_EQ(readFile(file), "earlier");
+    EXPECT_TRUE(readFile(file) == "earlier" + bytes.substr(0, kept))
+        << "not the existing bytes and the record's first";
 }
 
 // A record that fails to read after part of it has been appended: the file

@@ -172,6 +172,22 @@ TEST_F(Saving, EachKindOntoANewFileAndOntoAnExistingOne) {
     exitWith(launch);
 }
 
+// A cook of nothing writes a record of no bytes: appending it makes the file
+// where none stood and adds nothing where one did, without a message.
+TEST_F(Saving, AnEmptyRecordIsAppendedAsNoBytes) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook("   ");
+    ASSERT_EQ(text(IDC_RESULT), "");
+    ASSERT_TRUE(enabled(IDC_SAVE));
+    writeFile(folder / "old.txt", "kept");
+    saveQuietly(4, folder / "new.txt");
+    expectFile(folder / "new.txt", "", "an empty record onto a new file");
+    saveQuietly(4, folder / "old.txt");
+    expectFile(folder / "old.txt", "kept", "an empty record onto an existing file");
+    exitWith(launch);
+}
+
 TEST_F(Saving, EditedTextIsSavedAsTextButTheRecordStaysTheCooks) {
     Launch launch("", folder, tmp);
     start(launch);
