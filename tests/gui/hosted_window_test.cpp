@@ -402,6 +402,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
     const std::string listing = "a:  1\r\nb:  hello world!\r\n";
     paste(IDC_SOURCE, source);
     std::vector<std::string> captions;
+    bool recordKept = false;
     for (unsigned long nth = 1;; ++nth) {
         ASSERT_LT(nth, 200u) << "a cook that never succeeds";
         replace(IDC_RESULT, "earlier");
@@ -414,13 +415,28 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
             EXPECT_EQ(text(IDC_RESULT), listing);
             break;
         }
-        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << "allocation " << nth;
         ASSERT_EQ(seen.size(), 1u) << "allocation " << nth;
         const SeenBox& box = seen[0];
         captions.push_back(box.caption);
         EXPECT_EQ(box.icon, SeenBox::Icon::error) << box.caption;
-        if (box.caption == "Not enough memory!") { // the source copy
-            EXPECT_EQ(box.text, "Not enough memory for data, tried to allocate 0.021KB.");
+        // The listing's letters for the result box: the cook is over but for
+        // them, and the box is emptied rather than keep a listing not this one.
+        const bool listingLetters = box.caption == "Not enough memory!" &&
+                                    box.text == shortfall(2.0 * (listing.size() + 1));
+        // From then on, the path of the TAB record that that cook wrote.
+        recordKept = recordKept || listingLetters;
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks + (recordKept ? 1 : 0))
+            << "allocation " << nth << ": " << box.caption;
+        if (listingLetters) {
+            EXPECT_EQ(box.owner, window);
+            EXPECT_EQ(text(IDC_RESULT), "");
+            EXPECT_FALSE(enabled(IDC_COOK));
+            continue;
+        }
+        if (box.caption == "Not enough memory!") { // the source read back: letters, bytes
+            EXPECT_TRUE(box.text == shortfall(2.0 * (source.size() + 1)) ||
+                        box.text == shortfall(source.size() + 1.0))
+                << box.text;
             EXPECT_EQ(box.owner, window);
         } else if (box.caption == "Failed to allocate enough memory!") { // the read-back
             EXPECT_EQ(box.owner, window);
@@ -609,18 +625,25 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
         const fs::path file = folder / failing.name;
         if (failing.existing)
             writeFile(file, "earlier");
-        failAllocation(1);
-        const auto seen = save(failing.kind, file.string());
-        failAllocation(0);
-        ASSERT_EQ(seen.size(), 1u) << failing.name;
-        EXPECT_EQ(seen[0].caption, "Not enough memory!") << failing.name;
-        EXPECT_EQ(seen[0].text, shortfall(typed.size() + 2.0)) << failing.name;
-        EXPECT_EQ(seen[0].owner, window) << failing.name;
-        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
-        EXPECT_TRUE(fs::exists(file)) << failing.name;
-        EXPECT_EQ(readFile(file), failing.after) << failing.name;
-        EXPECT_TRUE(state() == before) << failing.name << " changed the window";
-        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
+        // The box's letters, then their bytes.
+        for (const unsigned long nth : {1ul, 2ul}) {
+            if (failing.existing)
+                writeFile(file, "earlier");
+            failAllocation(nth);
+            const auto seen = save(failing.kind, file.string());
+            failAllocation(0);
+            ASSERT_EQ(seen.size(), 1u) << failing.name;
+            EXPECT_EQ(seen[0].caption, "Not enough memory!") << failing.name;
+            EXPECT_EQ(seen[0].text, nth == 1 ? shortfall(2.0 * (typed.size() + 1))
+                                             : shortfall(typed.size() + 1.0))
+                << failing.name;
+            EXPECT_EQ(seen[0].owner, window) << failing.name;
+            EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
+            EXPECT_TRUE(fs::exists(file)) << failing.name;
+            EXPECT_EQ(readFile(file), failing.after) << failing.name;
+            EXPECT_TRUE(state() == before) << failing.name << " changed the window";
+            EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
+        }
     }
     // And with memory, the text itself.
     EXPECT_TRUE(save(1, (folder / "replaced.txt").string()).empty());
