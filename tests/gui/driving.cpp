@@ -438,8 +438,7 @@ std::string cookedByTool(const fs::path& file) {
     // a console program started from here under Wine got no usable output.
     const fs::path printed = file.string() + ".cooked";
     const std::string command = "wine '" + std::string(tool) + "' --crlf '" +
-                                fs::absolute(file).string() + "' >'" + unixPathOf(printed) +
-                                "'";
+                                fs::absolute(file).string() + "' >'" + unixPathOf(printed) + "'";
     EXPECT_EQ(runUnix(command), 0) << command;
     return readFile(printed);
 }
