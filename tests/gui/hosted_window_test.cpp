@@ -335,6 +335,11 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
     const std::string sized(3000, 'x'); // 3000 bytes: 2.9 KB
     writeFile(folder / "sized.txt", sized);
     const std::string path = (folder / "sized.txt").string();
+    std::string utf16 = "\xFF\xFE";
+    for (int unit = 0; unit < 1500; ++unit)
+        utf16 += std::string("\x41\x04", 2); // Cyrillic A
+    writeFile(folder / "utf16.txt", utf16);
+    writeFile(folder / "utf8.txt", "\xEF\xBB\xBF" + sized);
     struct Case {
         const char* what;
         unsigned long failingAllocation;
@@ -347,6 +352,12 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
          shortfall(path.size() + 1)},
         {"no memory for the file", 2, path, "Failed to allocate enough memory!",
          "Not enough memory for data, tried to allocate 2.9KB."},
+        {"no memory for the letters", 3, path, "Failed to allocate enough memory!",
+         shortfall(2.0 * (sized.size() + 1))},
+        {"no memory for the letters of UTF-16", 3, (folder / "utf16.txt").string(),
+         "Failed to allocate enough memory!", shortfall(2.0 * (1500 + 1))},
+        {"no memory for the letters of marked UTF-8", 3, (folder / "utf8.txt").string(),
+         "Failed to allocate enough memory!", shortfall(2.0 * (sized.size() + 1))},
         {"no memory for the message", 2, (folder / "missing.txt").string(),
          "Failed to allocate enough memory!", "Not enough memory for data, tried to allocate "},
     };

@@ -3,6 +3,7 @@
 // pasted and typed, and Save writing the bytes the listing came as.
 #include "../../resources/resource.h"
 #include "driving.h"
+#include "pointing.h"
 
 #include <string>
 #include <vector>
@@ -275,6 +276,65 @@ TEST_F(TextInTheBoxes, LongLinesOfLettersArriveWhole) {
         EXPECT_TRUE(readFile(saved) == listing) << "the saved listing";
         exitWith(launch);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Word moves and a double click in a line of words longer than a box line, as
+// the box asks its word-break procedure for them: the caret goes to the start
+// of a word, and a double click selects the word it hits, on every visual line.
+TEST_F(TextInTheBoxes, WordMovesAndDoubleClicksStopAtWordsInALongLine) {
+    std::wstring line;
+    std::vector<std::size_t> starts;
+    for (int word = 0; word < 60; ++word) {
+        if (word)
+            line += L' ';
+        starts.push_back(line.size());
+        line += word % 3 ? L"w\u00F6rd" : L"\u0434\u043B\u0438\u043D\u043D\u043E\u0435";
+    }
+    writeFile(folder / "words.txt", utf8Of(line));
+    Launch launch("words.txt", folder, tmp);
+    start(launch);
+    HWND source = control(IDC_SOURCE);
+    ASSERT_TRUE(within([&] { return lettersOf(source) == line; }));
+    ASSERT_GT(SendMessageW(source, EM_GETLINECOUNT, 0, 0), 2) << "the line does not wrap";
+    const auto caret = [&] {
+        return static_cast<std::size_t>(LOWORD(SendMessageW(source, EM_GETSEL, 0, 0)));
+    };
+    // From inside a word far into the text, on its third visual line or later.
+    const std::size_t word = 45, inside = starts[word] + 2;
+    ASSERT_GE(SendMessageW(source, EM_LINEFROMCHAR, inside, 0), 2);
+    // A click into the box gives it the keyboard.
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(centreOf(source))));
+    ASSERT_TRUE(within([&] { return focusIn(window) == source; }, 3000));
+    SendMessageW(source, EM_SETSEL, inside, inside);
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", "key ctrl+Left"));
+    EXPECT_TRUE(within([&] { return caret() == starts[word]; }, 3000))
+        << "Ctrl+Left stopped at " << caret() << ", not at " << starts[word];
+    SendMessageW(source, EM_SETSEL, inside, inside);
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", "key ctrl+Right"));
+    EXPECT_TRUE(within([&] { return caret() == starts[word + 1]; }, 3000))
+        << "Ctrl+Right stopped at " << caret() << ", not at " << starts[word + 1];
+    // A double click on the middle of the word.
+    const LRESULT place = SendMessageW(source, EM_POSFROMCHAR, inside, 0);
+    POINT at{static_cast<short>(LOWORD(place)) + 2, static_cast<short>(HIWORD(place)) + 4};
+    ClientToScreen(source, &at);
+    SendMessageW(source, EM_SETSEL, 0, 0);
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(at, "click --repeat 2 --delay 80 1")));
+    DWORD from = 0, to = 0;
+    EXPECT_TRUE(within(
+        [&] {
+            SendMessageW(source, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                         reinterpret_cast<LPARAM>(&to));
+            return from != to;
+        },
+        3000));
+    EXPECT_EQ(from, starts[word]) << "the selection's start";
+    EXPECT_GE(to, starts[word + 1] - 1) << "the selection's end";
+    EXPECT_LE(to, starts[word + 1]) << "the selection's end";
+    exitWith(launch);
 }
 
 } // namespace
