@@ -262,6 +262,20 @@ TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
 }
 
+// With no common controls manifest, as in this test program, the boxes are
+// Unicode windows all the same: letters outside the code page, pasted, are
+// kept and cooked as UTF-8.
+TEST_F(HostedWindow, TheBoxesTakeLettersOutsideTheCodePage) {
+    EXPECT_TRUE(IsWindowUnicode(control(IDC_SOURCE)));
+    EXPECT_TRUE(IsWindowUnicode(control(IDC_RESULT)));
+    const std::wstring letters = L"town=\u0141\u00F3d\u017A&name=\u0414\u043C\u0438";
+    ASSERT_TRUE(pasteLetters(control(IDC_SOURCE), letters));
+    EXPECT_TRUE(lettersOf(control(IDC_SOURCE)) == letters) << "the pasted letters";
+    EXPECT_TRUE(cook().empty());
+    EXPECT_TRUE(lettersOf(control(IDC_RESULT)) ==
+                L"town:  \u0141\u00F3d\u017A\r\nname:  \u0414\u043C\u0438\r\n");
+}
+
 // What front's thread saw of front's place in the Z order: how often it was
 // moved in it, and whether it stood on top, with no box of the main window's
 // thread showing, right after the last move.
