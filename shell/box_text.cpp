@@ -56,6 +56,7 @@ void remember(HWND box, TextEncoding encoding) {
             entry = {box, encoding};
             return;
         }
+    remembered[0] = {box, encoding}; // more boxes than the window has: the first gives way
 }
 
 int lineLengthOf(HWND box) {

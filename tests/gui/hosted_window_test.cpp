@@ -427,7 +427,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
     const std::string listing = "a:  1\r\nb:  hello world!\r\n";
     paste(IDC_SOURCE, source);
     std::vector<std::string> captions;
-    bool recordKept = false;
+    bool recordKept = false, listingRowSeen = false;
     for (unsigned long nth = 1;; ++nth) {
         ASSERT_LT(nth, 200u) << "a cook that never succeeds";
         replace(IDC_RESULT, "earlier");
@@ -453,6 +453,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
         EXPECT_EQ(engineLiveBlocks(), liveBlocks + (recordKept ? 1 : 0))
             << "allocation " << nth << ": " << box.caption;
         if (listingLetters) {
+            listingRowSeen = true;
             EXPECT_EQ(box.owner, window);
             EXPECT_EQ(text(IDC_RESULT), "");
             EXPECT_FALSE(enabled(IDC_COOK));
@@ -482,6 +483,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
         }
     }
     ASSERT_FALSE(captions.empty()) << "no allocation of a cook failed with a message";
+    EXPECT_TRUE(listingRowSeen) << "no failure to put the listing's letters into the box";
     EXPECT_EQ(captions.front(), "Not enough memory!");
     EXPECT_NE(std::find(captions.begin(), captions.end(), "decodeandaccomodatedata"),
               captions.end());
