@@ -52,3 +52,27 @@ bool showsAsUtf8(const char* bytes, std::size_t length) {
 TextEncoding encodingOf(const char* bytes, std::size_t length) {
     return showsAsUtf8(bytes, length) ? TextEncoding::utf8 : TextEncoding::codePage;
 }
+
+ByteOrderMark byteOrderMarkOf(const char* bytes, std::size_t length) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    if (length >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF)
+        return ByteOrderMark::utf8;
+    if (length >= 2 && at[0] == 0xFF && at[1] == 0xFE)
+        return ByteOrderMark::utf16LittleEndian;
+    if (length >= 2 && at[0] == 0xFE && at[1] == 0xFF)
+        return ByteOrderMark::utf16BigEndian;
+    return ByteOrderMark::none;
+}
+
+std::size_t byteOrderMarkSize(ByteOrderMark mark) {
+    switch (mark) {
+    case ByteOrderMark::utf8:
+        return 3;
+    case ByteOrderMark::utf16LittleEndian:
+    case ByteOrderMark::utf16BigEndian:
+        return 2;
+    case ByteOrderMark::none:
+        break;
+    }
+    return 0;
+}

@@ -22,7 +22,20 @@ enum class TextEncoding { codePage, utf8 };
 // The encoding a box shows these bytes in, by showsAsUtf8.
 TextEncoding encodingOf(const char* bytes, std::size_t length);
 
+// The byte-order mark a file starts with, which says how its text is stored.
+enum class ByteOrderMark { none, utf8, utf16LittleEndian, utf16BigEndian };
+ByteOrderMark byteOrderMarkOf(const char* bytes, std::size_t length);
+
+// The size in bytes of such a mark: 3, 2 or 0.
+std::size_t byteOrderMarkSize(ByteOrderMark mark);
+
 #ifdef _WIN32
+
+// length bytes of UTF-16 in the given byte order, as text up to its first zero
+// unit, in a new block (engineAlloc) ending with a zero; *units gets the count
+// before it. A last odd byte is half a unit and no character. Null when the
+// block was not had, *units then the count asked for.
+wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::size_t* units);
 
 // The length bytes read as encoding, in a new block (engineAlloc) of UTF-16
 // ending with a zero; *wideLength gets the count of UTF-16 units before it.

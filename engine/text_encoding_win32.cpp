@@ -81,6 +81,25 @@ char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
     return narrow;
 }
 
+wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::size_t* units) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t count = 0;
+    const auto unitAt = [&](std::size_t index) {
+        const unsigned first = at[2 * index], second = at[2 * index + 1];
+        return static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    while (count < length / 2 && unitAt(count) != 0)
+        ++count;
+    *units = count;
+    auto* text = static_cast<wchar_t*>(engineAlloc((count + 1) * sizeof(wchar_t)));
+    if (!text)
+        return nullptr;
+    for (std::size_t index = 0; index < count; ++index)
+        text[index] = unitAt(index);
+    text[count] = L'\0';
+    return text;
+}
+
 wchar_t* widePath(const char* path) {
     const std::size_t length = std::strlen(path);
     if (!isStrictUtf8(path, length))

@@ -5,6 +5,7 @@
 #include "../engine/files.h"
 #include "../engine/memory.h"
 #include "../resources/resource.h"
+#include "../shell/box_text.h"
 #include "../shell/messages.h"
 #include "output.h"
 
@@ -152,18 +153,14 @@ void saveText(HWND window, const char* path, const char* mode) {
         showOpenFailure(window, path, errno);
         return;
     }
-    HWND result = GetDlgItem(window, IDC_RESULT);
-    const int length = GetWindowTextLengthA(result);
-    const std::size_t size = static_cast<std::size_t>(length) + 2;
-    char* text = static_cast<char*>(engineAlloc(size));
+    std::size_t count = 0;
+    double wanted = 0;
+    char* text = boxBytes(GetDlgItem(window, IDC_RESULT), &count, &wanted);
     if (!text) {
         std::fclose(file);
-        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(size));
+        showMemoryShortfall(window, "Not enough memory!", wanted);
         return;
     }
-    // What arrived, which the length above may exceed but never falls short of.
-    const int got = GetWindowTextA(result, text, static_cast<int>(size));
-    const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
     errno = 0;
     bool written = std::fwrite(text, 1, count, file) == count;
     int error = errno;

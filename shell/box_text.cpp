@@ -1,4 +1,10 @@
-// Putting a whole text into one of the window's word-wrapping edit boxes.
+// Putting a whole text into one of the window's word-wrapping edit boxes, and
+// reading it back as bytes.
+//
+// The boxes are Unicode windows. A byte text is shown as UTF-8 when it is
+// strict UTF-8 with a byte of 128 or above, otherwise in the ANSI code page;
+// each box remembers which, and is read back in it, so that an unedited text
+// leaves the box as the bytes it came as.
 //
 // Measured under Wine: set in one go, a box lays out a line in time quadratic
 // in its length, because for every visual line it measures the whole rest of
@@ -8,169 +14,104 @@
 // (ScriptBreak) runs over the whole text after every change; a text with no
 // place to break at all (a long token, one letter repeated) sends it down a
 // slower path still. Hence: the pieces go into a box hidden from drawing, and
-// the boxes get a word-break procedure of their own that offers a break at the
-// box's width inside a word longer than a line.
+// the boxes get a word-break procedure of their own (word_break.cpp).
+#include "box_text.h"
+#include "../engine/memory.h"
+#include "../engine/text_encoding.h"
 #include "shell.h"
+#include "word_break.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// The bounds of a piece: measuring the rest of a paragraph for each line is
-// cheap in a small one, and the fixed cost of an append adds up in many.
+// The bounds of a piece, in UTF-16 units: measuring the rest of a paragraph
+// for each line is cheap in a small one, and the fixed cost of an append adds
+// up in many.
 constexpr std::size_t smallestPiece = 256;
 constexpr std::size_t largestPiece = 4096;
-// A text with no line longer than this goes in in one set, which lays out
-// short lines fastest.
+// A text with no line longer than this many characters goes in in one set,
+// which lays out short lines fastest.
 constexpr std::size_t longestQuickLine = 1024;
 
 bool filling;
 
-// How many characters a line of the boxes holds: both are of one size and use
-// one fixed-pitch font, so the width in characters is exact.
-int lineLength = 80;
+// The encoding each box was filled with; a box not named here is read as the
+// code page, as a typed or emptied one is.
+struct Remembered {
+    HWND box;
+    TextEncoding encoding;
+};
+Remembered remembered[2];
 
-template <typename Char> bool isSpace(Char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// A TAB reaches the next stop, every eight average character widths from the
-// line's start, where no stops are set: GetTabbedTextExtent documents it, and
-// Wine's boxes place TABs so too.
-constexpr int tabColumns = 8;
-
-// The column after c, which begins at column: the font is of fixed pitch. A
-// character other than a TAB and printable ASCII counts as none: its width
-// is not known here (a control character, a combining mark, one that another
-// font draws), and taking it too narrow only lets the box try a longer line.
-template <typename Char> int columnAfter(int column, Char c) {
-    if (c == '\t')
-        return (column / tabColumns + 1) * tabColumns;
-    return c >= 0x20 && c < 0x7f ? column + 1 : column;
-}
-
-// The last start of a word up to last at which a line of text could end: the
-// characters before it fit in a line. 0 when none does.
-template <typename Char> int lastFittingBreak(const Char* text, int last) {
-    int column = 0, fitting = 0;
-    for (int at = 0; at <= last && column <= lineLength; ++at) {
-        if (at > 0 && isSpace(text[at - 1]) && !isSpace(text[at]))
-            fitting = at;
-        column = columnAfter(column, text[at]);
-    }
-    return fitting;
-}
-
-// Words are separated by white space, as in the classic edit control. The box
-// asks WB_LEFT for a line break with count the rest of the paragraph, longer
-// than a line, and index a guess of how much of it fits; a word moves with
-// count the length of one visual line. For a line break the box measures the
-// part before the word start that it gets and, while that is too wide, asks
-// again for the word before. Its guess comes from the width of the whole rest;
-// where TABs stand, Wine's lies about twenty words too far (measured), and
-// each word back costs a measure of the part. So the answer is never past the
-// last word start at which the line can end, counted in columns; within one
-// visual line, as for a word move, every word start is such a one. Inside a
-// word longer than a line a break is offered at the box's width. The box
-// checks that the part fits, and so the text itself is never changed, only
-// where its visual lines end.
-template <typename Char> int breakWords(const Char* text, int index, int count, int action) {
-    switch (action) {
-    case WB_ISDELIMITER:
-        return index >= 0 && index < count && isSpace(text[index]);
-    case WB_LEFT: {
-        int start = index > 0 ? index - 1 : 0;
-        while (start > 0 && isSpace(text[start]))
-            --start;
-        while (start > 0 && !isSpace(text[start - 1]))
-            --start;
-        if (start > 0) {
-            const int fitting = lastFittingBreak(text, start);
-            if (fitting > 0)
-                start = fitting;
+void remember(HWND box, TextEncoding encoding) {
+    for (Remembered& entry : remembered)
+        if (entry.box == box) {
+            entry.encoding = encoding;
+            return;
         }
-        if (start == 0 && count > lineLength && index > 0)
-            return std::min(index, lineLength);
-        return start;
-    }
-    case WB_RIGHT: {
-        int end = index;
-        while (end < count && !isSpace(text[end]))
-            ++end;
-        while (end < count && isSpace(text[end]))
-            ++end;
-        return end;
-    }
-    default:
-        return 0;
-    }
-}
-
-// A box of a Unicode window hands the procedure its text as UTF-16, one of an
-// ANSI window as bytes (Wine's comctl32 6 boxes are Unicode, user32's follow
-// the window).
-int CALLBACK breakWideWords(LPWSTR text, int index, int count, int action) {
-    return breakWords(text, index, count, action);
-}
-
-int CALLBACK breakByteWords(LPSTR text, int index, int count, int action) {
-    return breakWords(text, index, count, action);
-}
-
-LPARAM breakProcedureFor(HWND box) {
-    return IsWindowUnicode(box) ? reinterpret_cast<LPARAM>(breakWideWords)
-                                : reinterpret_cast<LPARAM>(breakByteWords);
+    for (Remembered& entry : remembered)
+        if (!entry.box || !IsWindow(entry.box)) {
+            entry = {box, encoding};
+            return;
+        }
+    remembered[0] = {box, encoding}; // more boxes than the window has: the first gives way
 }
 
 int lineLengthOf(HWND box) {
     RECT format{};
-    SendMessageA(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     HDC dc = GetDC(box);
     if (!dc)
-        return lineLength;
-    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(box, WM_GETFONT, 0, 0));
+        return 80;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0));
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    TEXTMETRICA metrics{};
-    const bool measured = GetTextMetricsA(dc, &metrics) && metrics.tmAveCharWidth > 0;
+    TEXTMETRICW metrics{};
+    const bool measured = GetTextMetricsW(dc, &metrics) && metrics.tmAveCharWidth > 0;
     if (old)
         SelectObject(dc, old);
     ReleaseDC(box, dc);
     if (!measured || format.right <= format.left)
-        return lineLength;
+        return 80;
     return std::max(1, static_cast<int>((format.right - format.left) / metrics.tmAveCharWidth));
 }
 
 // Changing the procedure lays the whole text out again, so it is done on an
 // empty box only.
 void installBreakProcedure(HWND box) {
-    if (SendMessageA(box, EM_GETWORDBREAKPROC, 0, 0) == breakProcedureFor(box))
+    const auto procedure = reinterpret_cast<LPARAM>(EditWordBreakProcW);
+    if (SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0) == procedure)
         return;
-    lineLength = lineLengthOf(box);
-    SendMessageA(box, EM_SETWORDBREAKPROC, 0, breakProcedureFor(box));
+    setWordBreakLineLength(lineLengthOf(box));
+    SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
 }
 
-// Where the next piece of text ends: about size bytes on (one more when a
-// character of a multi-byte code page straddles the mark, never inside one),
-// and never between the CR and LF of a line end.
-const char* pieceEnd(const char* text, std::size_t size) {
-    const char* end = text;
-    while (*end && static_cast<std::size_t>(end - text) < size) {
-        const char* next = CharNextA(end);
-        if (next == end)
-            break;
-        end = next;
-    }
-    if (*end == '\n' && end - 1 > text && end[-1] == '\r')
+bool isHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Where the next piece of text ends: about size units on, one more when a
+// surrogate pair straddles the mark, one fewer when the mark falls between the
+// CR and LF of a line end. Never inside a character, never empty.
+std::size_t pieceEnd(const wchar_t* text, std::size_t at, std::size_t length, std::size_t size) {
+    std::size_t end = std::min(length, at + size);
+    if (end < length && isHighSurrogate(text[end - 1]) && isLowSurrogate(text[end]))
+        ++end;
+    if (end < length && end - at > 1 && text[end - 1] == L'\r' && text[end] == L'\n')
         --end;
     return end;
 }
 
 // Whether a line of text is longer than a single set lays out quickly.
-bool hasLongLine(const char* text) {
+bool hasLongLine(const wchar_t* text, std::size_t length) {
     std::size_t run = 0;
-    for (const char* at = text; *at; ++at) {
-        run = *at == '\r' || *at == '\n' ? 0 : run + 1;
+    for (std::size_t at = 0; at < length; ++at) {
+        run = text[at] == L'\r' || text[at] == L'\n' ? 0 : run + 1;
         if (run > longestQuickLine)
             return true;
     }
@@ -186,22 +127,69 @@ double millisecondsNow() {
 
 // The size of the next piece. An append costs a fixed part and the layout of
 // its lines, each of which measures the rest of the paragraph; how much that
-// costs a byte depends on the text (a run of digits and signs costs ten times
-// a plain word). So the size follows the cost a byte as measured: on in the
-// same direction while it falls, back the other way when it rises.
+// costs a character depends on the text (a run of digits and signs costs ten
+// times a plain word). So the size follows the cost a character as measured:
+// on in the same direction while it falls, back the other way when it rises.
 struct PieceSizer {
     std::size_t size = 2048;
     bool growing = true;
-    double lastCost = 0; // milliseconds a byte, of the piece before
+    double lastCost = 0; // milliseconds a unit, of the piece before
 
-    void measured(std::size_t bytes, double milliseconds) {
-        const double cost = milliseconds / static_cast<double>(bytes);
+    void measured(std::size_t units, double milliseconds) {
+        const double cost = milliseconds / static_cast<double>(units);
         if (lastCost > 0 && cost > lastCost)
             growing = !growing;
         lastCost = cost;
         size = growing ? std::min(size * 2, largestPiece) : std::max(size / 2, smallestPiece);
     }
 };
+
+// Frees a block of the engine's on every path.
+struct EngineBlock {
+    void* block;
+    ~EngineBlock() { engineFree(block); }
+};
+
+void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    filling = true;
+    // Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
+    // its drawing work, so it is also marked hidden, as WM_SETREDRAW does in
+    // other windows, which spares the rest. Nothing is repainted until the end.
+    const LONG style = GetWindowLongW(box, GWL_STYLE);
+    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+    SetWindowLongW(box, GWL_STYLE, style & ~WS_VISIBLE);
+    SetWindowTextW(box, L"");
+    installBreakProcedure(box);
+    // Room for a piece, the unit of a straddling pair and the zero.
+    auto* piece =
+        static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (largestPiece + 2) * sizeof(wchar_t)));
+    PieceSizer sizer;
+    std::size_t at = 0;
+    while (piece && at < length) {
+        const std::size_t end = pieceEnd(text, at, length, sizer.size);
+        std::memcpy(piece, text + at, (end - at) * sizeof(wchar_t));
+        piece[end - at] = L'\0';
+        const double start = millisecondsNow();
+        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece));
+        sizer.measured(end - at, millisecondsNow() - start);
+        at = end;
+    }
+    if (piece)
+        HeapFree(GetProcessHeap(), 0, piece);
+    // What a single set leaves: the whole text, the caret at its start, the
+    // top in view, nothing modified and nothing to undo.
+    if (!piece || static_cast<std::size_t>(GetWindowTextLengthW(box)) != length)
+        SetWindowTextW(box, text);
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    SendMessageW(box, EM_SETMODIFY, FALSE, 0);
+    SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    SetWindowLongW(box, GWL_STYLE, style);
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    filling = false;
+}
 
 } // namespace
 
@@ -210,50 +198,101 @@ bool fillingBox() {
 }
 
 void prepareBox(HWND box) {
-    if (GetWindowTextLengthA(box) == 0)
+    remember(box, TextEncoding::codePage);
+    if (GetWindowTextLengthW(box) == 0)
         installBreakProcedure(box);
 }
 
-void setBoxText(HWND box, const char* text) {
-    if (!hasLongLine(text)) {
-        SetWindowTextA(box, text);
-        return;
+void setBoxLetters(HWND box, const wchar_t* text, std::size_t length, TextEncoding encoding) {
+    if (hasLongLine(text, length))
+        fillInPieces(box, text, length);
+    else
+        SetWindowTextW(box, text);
+    remember(box, encoding);
+}
+
+bool setBoxText(HWND box, const char* text, double* wanted) {
+    const std::size_t length = std::strlen(text);
+    const TextEncoding encoding = encodingOf(text, length);
+    std::size_t units = 0;
+    const EngineBlock wide{widenText(text, length, encoding, &units)};
+    if (!wide.block) {
+        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
+        return false;
     }
-    filling = true;
-    // Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
-    // its drawing work, so it is also marked hidden, as WM_SETREDRAW does in
-    // other windows, which spares the rest. Nothing is repainted until the end.
-    const LONG style = GetWindowLongA(box, GWL_STYLE);
-    SendMessageA(box, WM_SETREDRAW, FALSE, 0);
-    SetWindowLongA(box, GWL_STYLE, style & ~WS_VISIBLE);
-    SetWindowTextA(box, "");
-    installBreakProcedure(box);
-    char* piece = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, largestPiece + 2));
-    PieceSizer sizer;
-    const char* at = text;
-    while (piece && *at) {
-        const char* end = pieceEnd(at, sizer.size);
-        const std::size_t length = static_cast<std::size_t>(end - at);
-        std::memcpy(piece, at, length);
-        piece[length] = '\0';
-        const double start = millisecondsNow();
-        SendMessageA(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-        SendMessageA(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece));
-        sizer.measured(length, millisecondsNow() - start);
-        at = end;
+    setBoxLetters(box, static_cast<const wchar_t*>(wide.block), units, encoding);
+    return true;
+}
+
+bool setBoxFileText(HWND box, const char* bytes, std::size_t size, double* wanted) {
+    const ByteOrderMark mark = byteOrderMarkOf(bytes, size);
+    const char* text = bytes + byteOrderMarkSize(mark);
+    const std::size_t length = size - byteOrderMarkSize(mark);
+    std::size_t units = 0;
+    wchar_t* letters = nullptr;
+    switch (mark) {
+    case ByteOrderMark::none:
+        return setBoxText(box, text, wanted);
+    case ByteOrderMark::utf8: {
+        // Up to the first zero byte, as every text of the box. What is not
+        // UTF-8 after all keeps its bytes, shown as any other such text.
+        const std::size_t bytesUpToZero = strnlen(text, length);
+        if (!isStrictUtf8(text, bytesUpToZero))
+            return setBoxText(box, text, wanted);
+        letters = widenText(text, bytesUpToZero, TextEncoding::utf8, &units);
+        break;
     }
-    if (piece)
-        HeapFree(GetProcessHeap(), 0, piece);
-    // What a single set leaves: the whole text, the caret at its start, the
-    // top in view, nothing modified and nothing to undo.
-    if (!piece || static_cast<std::size_t>(GetWindowTextLengthA(box)) != std::strlen(text))
-        SetWindowTextA(box, text);
-    SendMessageA(box, EM_SETSEL, 0, 0);
-    SendMessageA(box, EM_SCROLLCARET, 0, 0);
-    SendMessageA(box, EM_SETMODIFY, FALSE, 0);
-    SendMessageA(box, EM_EMPTYUNDOBUFFER, 0, 0);
-    SetWindowLongA(box, GWL_STYLE, style);
-    SendMessageA(box, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
-    filling = false;
+    case ByteOrderMark::utf16LittleEndian:
+    case ByteOrderMark::utf16BigEndian:
+        letters = utf16Text(text, length, mark == ByteOrderMark::utf16BigEndian, &units);
+        break;
+    }
+    const EngineBlock block{letters};
+    if (!letters) {
+        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
+        return false;
+    }
+    // Text that said it is Unicode is cooked as UTF-8, the mark not part of it.
+    setBoxLetters(box, letters, units, TextEncoding::utf8);
+    return true;
+}
+
+void noteBoxEdited(HWND box) {
+    if (!filling && GetWindowTextLengthW(box) == 0)
+        remember(box, TextEncoding::codePage);
+}
+
+TextEncoding boxEncoding(HWND box) {
+    for (const Remembered& entry : remembered)
+        if (entry.box == box)
+            return entry.encoding;
+    return TextEncoding::codePage;
+}
+
+char* boxBytes(HWND box, std::size_t* length, double* wanted) {
+    *length = 0;
+    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
+    const EngineBlock wide{engineAlloc(room * sizeof(wchar_t))};
+    if (!wide.block) {
+        *wanted = static_cast<double>(room * sizeof(wchar_t));
+        return nullptr;
+    }
+    auto* letters = static_cast<wchar_t*>(wide.block);
+    // What arrived, which the length above may exceed but never falls short of.
+    const int got = GetWindowTextW(box, letters, static_cast<int>(room));
+    const std::size_t units = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const TextEncoding encoding = boxEncoding(box);
+    bool lossless = true;
+    char* bytes = narrowText(letters, units, encoding, length, &lossless);
+    // A character that the box's encoding cannot hold: the whole box is read as
+    // UTF-8, which holds every one.
+    if (bytes && !lossless && encoding == TextEncoding::codePage) {
+        engineFree(bytes);
+        bytes = narrowText(letters, units, TextEncoding::utf8, length, &lossless);
+    }
+    if (!bytes) {
+        *wanted = static_cast<double>(*length) + 1;
+        *length = 0;
+    }
+    return bytes;
 }

@@ -6,10 +6,15 @@
 #include "message_owner.h"
 #include "shell.h"
 
-#include <cstring>
-
+// A listing that can't be widened for want of memory is told, and the box is
+// emptied: the listing before it must not stand as this cook's.
 static void setResultText(void* window, const char* text) {
-    setBoxText(GetDlgItem(static_cast<HWND>(window), IDC_RESULT), text);
+    HWND result = GetDlgItem(static_cast<HWND>(window), IDC_RESULT);
+    double wanted = 0;
+    if (setBoxText(result, text, &wanted))
+        return;
+    SetWindowTextW(result, L"");
+    showMemoryShortfall(static_cast<HWND>(window), "Not enough memory!", wanted);
 }
 
 static void showOwnedError(void* window, const char* caption, const char* text) {
@@ -17,17 +22,16 @@ static void showOwnedError(void* window, const char* caption, const char* text) 
 }
 
 void cookSource(HWND window) {
-    HWND source = GetDlgItem(window, IDC_SOURCE);
-    const std::size_t size = static_cast<std::size_t>(GetWindowTextLengthA(source)) + 2;
-    char* text = static_cast<char*>(engineAlloc(size));
+    std::size_t length = 0;
+    double wanted = 0;
+    char* text = boxBytes(GetDlgItem(window, IDC_SOURCE), &length, &wanted);
     if (!text) {
-        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(size));
+        showMemoryShortfall(window, "Not enough memory!", wanted);
         return;
     }
-    GetWindowTextA(source, text, static_cast<int>(size));
     // A whole URL or request cooks as the form it carries; the box keeps it all.
     FormText form;
-    if (!findFormText(text, std::strlen(text), form)) {
+    if (!findFormText(text, length, form)) {
         showMemoryShortfall(window, "Not enough memory!", static_cast<double>(form.wanted));
         engineFree(text);
         return;

@@ -29,8 +29,14 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
         showOpenFailure(window, path, error);
         return;
     }
-    setBoxText(GetDlgItem(window, IDC_SOURCE), text);
+    double wanted = 0;
+    const bool filled = setBoxFileText(GetDlgItem(window, IDC_SOURCE), text,
+                                       static_cast<std::size_t>(size), &wanted);
     engineFree(text);
+    if (!filled) {
+        showMemoryShortfall(window, "Failed to allocate enough memory!", wanted);
+        return;
+    }
     EnableWindow(GetDlgItem(window, IDC_COOK), TRUE);
     if (focusCook)
         SetFocus(GetDlgItem(window, IDC_COOK));

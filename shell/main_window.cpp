@@ -134,8 +134,10 @@ static void route(HWND window, WPARAM wParam) {
         break;
     case IDC_SOURCE:
     case IDC_RESULT:
-        if (HIWORD(wParam) == EN_CHANGE && !fillingBox())
+        if (HIWORD(wParam) == EN_CHANGE && !fillingBox()) {
+            noteBoxEdited(GetDlgItem(window, LOWORD(wParam)));
             updateButtonStates(window);
+        }
         break;
     case IDC_SAVE:
         runCommand(window, saveResults);
@@ -201,8 +203,8 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 void updateButtonStates(HWND window) {
-    enable(window, IDC_COOK, GetWindowTextLengthA(GetDlgItem(window, IDC_SOURCE)) > 2);
-    const bool results = GetWindowTextLengthA(GetDlgItem(window, IDC_RESULT)) > 0;
+    enable(window, IDC_COOK, GetWindowTextLengthW(GetDlgItem(window, IDC_SOURCE)) > 2);
+    const bool results = GetWindowTextLengthW(GetDlgItem(window, IDC_RESULT)) > 0;
     enable(window, IDC_SAVE, results);
     enable(window, IDC_PRINT, results);
 }

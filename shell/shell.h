@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app_instance.h"
+#include "box_text.h"
 #include "messages.h"
 
 #include <windows.h>
@@ -26,15 +27,6 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void updateButtonStates(HWND window);
 
 void cookSource(HWND window);
-
-// Puts a whole text into an edit box of the window, as SetWindowTextA does
-// (caret at the start, the top in view, not modified, nothing to undo, no
-// EN_CHANGE acted on) but quickly also when a line of it is very long.
-void setBoxText(HWND box, const char* text);
-// Readies an empty box for setBoxText: its word-break procedure.
-void prepareBox(HWND box);
-// Whether setBoxText is under way: its EN_CHANGE notifications are not edits.
-bool fillingBox();
 
 void openWithDialog(HWND window);
 void openDroppedFile(HWND window, HDROP drop);

@@ -41,6 +41,21 @@ std::string formText(std::size_t size, bool broken) {
     return text;
 }
 
+// A one-line form of about size bytes whose values are all letters of two
+// and three bytes in UTF-8 (Latin, Cyrillic, Chinese), escaped; whole fields
+// only, so that no escape is cut.
+std::string utf8FormText(std::size_t size) {
+    std::string text;
+    for (int field = 0;; ++field) {
+        const std::string next =
+            "field" + std::to_string(field) +
+            "=%C3%A9t%C3%A9+%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82+%E4%BD%A0%E5%A5%BD%E4%B8%96&";
+        if (text.size() + next.size() > size)
+            return text;
+        text += next;
+    }
+}
+
 // The base64 text of size bytes of made-up data, URL-encoded as a browser
 // sends it ("+" and "/" escaped).
 std::string base64Value(std::size_t size) {
@@ -124,6 +139,7 @@ void timeLaunchGoals(const BenchFolder& folder, int rounds) {
         {"data= + 34,000 x %41", "data=" + letterRun(34000)},
         {"view= + URL-encoded 100 KB base64", "view=" + base64Value(100 * 1024)},
         {"data= + 100,000 x %41", "data=" + letterRun(100000)},
+        {"form, 100 KB, one line, UTF-8 values", utf8FormText(100 * 1024)},
     };
     double took[std::size(cases)];
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -137,6 +153,7 @@ void timeLaunchGoals(const BenchFolder& folder, int rounds) {
     ratio("100 KB one line / broken", 0, 1, 1.5);
     ratio("300 KB one line / broken", 2, 3, 1.5);
     ratio("34 KB base64 / 100 KB broken", 4, 1, 2.0);
+    ratio("100 KB one line, UTF-8 / ASCII", 8, 0, 1.2);
     const auto below = [&](const char* what, std::size_t index, double goal) {
         if (took[index] > 0)
             std::printf("%-44s %8.2f s  (goal below %.0f s)\n", what, took[index], goal);

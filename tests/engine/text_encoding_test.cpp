@@ -48,6 +48,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"one invalid byte among UTF-8", "K\xC3\xB6ln \xE9 M\xC3\xBCller",
                              false, false}));
 
+TEST(ByteOrderMark, IsToldByTheFirstBytesAlone) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ByteOrderMark mark;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"none", "a=1", ByteOrderMark::none, 0},
+        {"empty", "", ByteOrderMark::none, 0},
+        {"UTF-8",
+         "\xEF\xBB\xBF"
+         "a=1",
+         ByteOrderMark::utf8, 3},
+        {"UTF-8 alone", "\xEF\xBB\xBF", ByteOrderMark::utf8, 3},
+        {"UTF-8 cut short", "\xEF\xBB", ByteOrderMark::none, 0},
+        {"UTF-16, little-endian",
+         std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         ByteOrderMark::utf16LittleEndian, 2},
+        {"UTF-16, big-endian", std::string("\xFE\xFF\0a", 4), ByteOrderMark::utf16BigEndian, 2},
+        {"one byte of a mark", "\xFF", ByteOrderMark::none, 0},
+        {"Windows-1252 that starts like one", "\xFE\xFE", ByteOrderMark::none, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(byteOrderMarkOf(c.bytes.data(), c.bytes.size()), c.mark) << c.what;
+        EXPECT_EQ(byteOrderMarkSize(byteOrderMarkOf(c.bytes.data(), c.bytes.size())), c.size)
+            << c.what;
+    }
+}
+
 #ifdef _WIN32
 
 // These run where the ANSI code page is Windows-1252, as in the tests' Wine
@@ -130,6 +162,38 @@ TEST(TextConversion, AFailedAllocationSaysHowMuchWasAskedFor) {
     EXPECT_EQ(narrowText(L"ab\u00E9", 3, TextEncoding::utf8, &count, &lossless), nullptr);
     EXPECT_EQ(count, 4u);
     failAllocation(0);
+    EXPECT_EQ(engineLiveBlocks(), live);
+}
+
+TEST(TextConversion, Utf16BytesBecomeTextUpToTheirFirstZero) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool bigEndian;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"little-endian", std::string("a\0\x41\x04=\0", 6), false, L"a\u0441="},
+        {"big-endian", std::string("\0a\x04\x41\0=", 6), true, L"a\u0441="},
+        {"a surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), false, L"\xD83D\xDE00"},
+        {"a last odd byte", std::string("a\0b", 3), false, L"a"},
+        {"a zero unit ends it", std::string("a\0\0\0b\0", 6), false, L"a"},
+        {"nothing", "", false, L""},
+    };
+    for (const Case& c : cases) {
+        std::size_t units = 99;
+        wchar_t* text = utf16Text(c.bytes.data(), c.bytes.size(), c.bigEndian, &units);
+        ASSERT_NE(text, nullptr) << c.what;
+        EXPECT_EQ(units, c.text.size()) << c.what;
+        EXPECT_TRUE(std::wstring(text) == c.text) << c.what;
+        engineFree(text);
+    }
+    const long live = engineLiveBlocks();
+    std::size_t units = 0;
+    failAllocation(1);
+    EXPECT_EQ(utf16Text("a\0b\0", 4, false, &units), nullptr);
+    failAllocation(0);
+    EXPECT_EQ(units, 2u);
     EXPECT_EQ(engineLiveBlocks(), live);
 }
 

@@ -1,6 +1,7 @@
 #include "driving.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -360,4 +361,114 @@ LONG screenFontHeight(int points) {
     const LONG height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
     return height;
+}
+
+std::wstring lettersOf(HWND control) {
+    const LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+void setLetters(HWND control, const std::wstring& letters) {
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
+}
+
+bool pasteLetters(HWND box, const std::wstring& letters) {
+    if (!within([] { return OpenClipboard(nullptr) != FALSE; }, 3000))
+        return false;
+    EmptyClipboard();
+    const std::size_t size = (letters.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    bool put = false;
+    if (block) {
+        std::memcpy(GlobalLock(block), letters.c_str(), size);
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!put)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    if (put)
+        SendMessageW(box, WM_PASTE, 0, 0);
+    return put;
+}
+
+static std::wstring lettersIn(UINT codePage, const std::string& bytes) {
+    if (bytes.empty())
+        return {};
+    const int size = static_cast<int>(bytes.size());
+    std::wstring letters(
+        static_cast<std::size_t>(MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), size, letters.data(),
+                        static_cast<int>(letters.size()));
+    return letters;
+}
+
+std::wstring utf8Letters(const std::string& bytes) {
+    return lettersIn(CP_UTF8, bytes);
+}
+
+std::wstring codePageLetters(const std::string& bytes) {
+    return lettersIn(CP_ACP, bytes);
+}
+
+std::string utf8Of(const std::wstring& letters) {
+    if (letters.empty())
+        return {};
+    const int size = static_cast<int>(letters.size());
+    std::string bytes(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, letters.data(), size,
+                                                                   nullptr, 0, nullptr, nullptr)),
+                      '\0');
+    WideCharToMultiByte(CP_UTF8, 0, letters.data(), size, bytes.data(),
+                        static_cast<int>(bytes.size()), nullptr, nullptr);
+    return bytes;
+}
+
+std::string cookedByTool(const fs::path& file) {
+    const char* tool = std::getenv("SORVANE_COOK");
+    if (!tool) {
+        ADD_FAILURE() << "SORVANE_COOK does not name sorvane-cook";
+        return {};
+    }
+    // Run from the Unix side, as a user runs it, its output a plain Unix file:
+    // a console program started from here under Wine got no usable output.
+    const fs::path printed = file.string() + ".cooked";
+    const std::string command = "wine '" + std::string(tool) + "' --crlf '" +
+                                fs::absolute(file).string() + "' >'" + unixPathOf(printed) + "'";
+    EXPECT_EQ(runUnix(command), 0) << command;
+    return readFile(printed);
+}
+
+ShownBox saveResultsAs(HWND window, int kind, const std::string& name) {
+    PostMessageA(GetDlgItem(window, IDC_SAVE), BM_CLICK, 0, 0);
+    const ShownBox dialog = findBox("Save the Results");
+    if (!dialog.window) {
+        ADD_FAILURE() << "no dialog \"Save the Results\"";
+        return {};
+    }
+    // The dialog fills its controls once it stands.
+    within([&] { return saveTypes(dialog.window).size() == 5; });
+    chooseSave(dialog.window, kind, name);
+    if (!within([&] { return !IsWindow(dialog.window); })) {
+        ADD_FAILURE() << "the Save As dialog did not close";
+        return {};
+    }
+    // Handled once the window's thread waits for messages again: in the main
+    // dialog's loop, or in the loop of a box that stands by then.
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
+    HWND box = findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
+        return candidate != window && classOf(candidate) == "#32770";
+    });
+    if (!box)
+        return {};
+    within([&] { return IsWindowVisible(box) != FALSE; });
+    const ShownBox shown = readBox(box);
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+    within([&] { return !IsWindow(box); });
+    return shown;
 }

@@ -46,6 +46,24 @@ std::string textOf(HWND control);
 
 std::string classOf(HWND window);
 
+// A control's text as the letters it holds, asked for in the W form, which
+// Wine carries across processes whole; and set so.
+std::wstring lettersOf(HWND control);
+void setLetters(HWND control, const std::wstring& letters);
+
+// What Ctrl+V does with Unicode text on the clipboard: pasted at the box's
+// selection. False when the clipboard could not be had.
+bool pasteLetters(HWND box, const std::wstring& letters);
+
+// Bytes read as UTF-8 or as the ANSI code page, and letters as UTF-8.
+std::wstring utf8Letters(const std::string& bytes);
+std::wstring codePageLetters(const std::string& bytes);
+std::string utf8Of(const std::wstring& letters);
+
+// What sorvane-cook --crlf prints for file: the Windows build's tool, which
+// the environment's SORVANE_COOK names by its Unix path.
+std::string cookedByTool(const fs::path& file);
+
 // The first window below parent, at any depth, for which pick holds, or null.
 HWND findChild(HWND parent, const std::function<bool(HWND)>& pick);
 
@@ -225,6 +243,11 @@ void fillSave(HWND dialog, int kind, const std::string& name);
 void pressSave(HWND dialog);
 // Both: fills the dialog in and presses Save.
 void chooseSave(HWND dialog, int kind, const std::string& name);
+
+// Clicks Save of the main window, chooses file type kind and name in the Save
+// As dialog and presses its Save; then the message box Save shows, read and
+// answered, or none (window null). Fails the test when no dialog came.
+ShownBox saveResultsAs(HWND window, int kind, const std::string& name);
 
 // The description of a font of this process; another process's fonts cannot
 // be read.

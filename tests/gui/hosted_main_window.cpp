@@ -32,7 +32,7 @@ void HostedMainWindow::SetUp() {
     commandArgument = noArgument;
     host = std::thread([this] {
         hostThread = GetCurrentThreadId();
-        DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
+        DialogBoxParamW(appInstance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDlgProc, 0);
     });
     ASSERT_TRUE(within([&] { return (window = shownMainWindow()) != nullptr; }))
         << "the hosted main window did not appear";

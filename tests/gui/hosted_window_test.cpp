@@ -262,6 +262,20 @@ TEST_F(HostedWindow, ADroppedFileIsLoadedAsItIsAndCooked) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
 }
 
+// With no common controls manifest, as in this test program, the boxes are
+// Unicode windows all the same: letters outside the code page, pasted, are
+// kept and cooked as UTF-8.
+TEST_F(HostedWindow, TheBoxesTakeLettersOutsideTheCodePage) {
+    EXPECT_TRUE(IsWindowUnicode(control(IDC_SOURCE)));
+    EXPECT_TRUE(IsWindowUnicode(control(IDC_RESULT)));
+    const std::wstring letters = L"town=\u0141\u00F3d\u017A&name=\u0414\u043C\u0438";
+    ASSERT_TRUE(pasteLetters(control(IDC_SOURCE), letters));
+    EXPECT_TRUE(lettersOf(control(IDC_SOURCE)) == letters) << "the pasted letters";
+    EXPECT_TRUE(cook().empty());
+    EXPECT_TRUE(lettersOf(control(IDC_RESULT)) ==
+                L"town:  \u0141\u00F3d\u017A\r\nname:  \u0414\u043C\u0438\r\n");
+}
+
 // What front's thread saw of front's place in the Z order: how often it was
 // moved in it, and whether it stood on top, with no box of the main window's
 // thread showing, right after the last move.
@@ -335,6 +349,11 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
     const std::string sized(3000, 'x'); // 3000 bytes: 2.9 KB
     writeFile(folder / "sized.txt", sized);
     const std::string path = (folder / "sized.txt").string();
+    std::string utf16 = "\xFF\xFE";
+    for (int unit = 0; unit < 1500; ++unit)
+        utf16 += std::string("\x41\x04", 2); // Cyrillic A
+    writeFile(folder / "utf16.txt", utf16);
+    writeFile(folder / "utf8.txt", "\xEF\xBB\xBF" + sized);
     struct Case {
         const char* what;
         unsigned long failingAllocation;
@@ -347,6 +366,12 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
          shortfall(path.size() + 1)},
         {"no memory for the file", 2, path, "Failed to allocate enough memory!",
          "Not enough memory for data, tried to allocate 2.9KB."},
+        {"no memory for the letters", 3, path, "Failed to allocate enough memory!",
+         shortfall(2.0 * (sized.size() + 1))},
+        {"no memory for the letters of UTF-16", 3, (folder / "utf16.txt").string(),
+         "Failed to allocate enough memory!", shortfall(2.0 * (1500 + 1))},
+        {"no memory for the letters of marked UTF-8", 3, (folder / "utf8.txt").string(),
+         "Failed to allocate enough memory!", shortfall(2.0 * (sized.size() + 1))},
         {"no memory for the message", 2, (folder / "missing.txt").string(),
          "Failed to allocate enough memory!", "Not enough memory for data, tried to allocate "},
     };
@@ -402,6 +427,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
     const std::string listing = "a:  1\r\nb:  hello world!\r\n";
     paste(IDC_SOURCE, source);
     std::vector<std::string> captions;
+    bool recordKept = false, listingRowSeen = false;
     for (unsigned long nth = 1;; ++nth) {
         ASSERT_LT(nth, 200u) << "a cook that never succeeds";
         replace(IDC_RESULT, "earlier");
@@ -414,13 +440,29 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
             EXPECT_EQ(text(IDC_RESULT), listing);
             break;
         }
-        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << "allocation " << nth;
         ASSERT_EQ(seen.size(), 1u) << "allocation " << nth;
         const SeenBox& box = seen[0];
         captions.push_back(box.caption);
         EXPECT_EQ(box.icon, SeenBox::Icon::error) << box.caption;
-        if (box.caption == "Not enough memory!") { // the source copy
-            EXPECT_EQ(box.text, "Not enough memory for data, tried to allocate 0.021KB.");
+        // The listing's letters for the result box: the cook is over but for
+        // them, and the box is emptied rather than keep a listing not this one.
+        const bool listingLetters = box.caption == "Not enough memory!" &&
+                                    box.text == shortfall(2.0 * (listing.size() + 1));
+        // From then on, the path of the TAB record that that cook wrote.
+        recordKept = recordKept || listingLetters;
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks + (recordKept ? 1 : 0))
+            << "allocation " << nth << ": " << box.caption;
+        if (listingLetters) {
+            listingRowSeen = true;
+            EXPECT_EQ(box.owner, window);
+            EXPECT_EQ(text(IDC_RESULT), "");
+            EXPECT_FALSE(enabled(IDC_COOK));
+            continue;
+        }
+        if (box.caption == "Not enough memory!") { // the source read back: letters, bytes
+            EXPECT_TRUE(box.text == shortfall(2.0 * (source.size() + 1)) ||
+                        box.text == shortfall(source.size() + 1.0))
+                << box.text;
             EXPECT_EQ(box.owner, window);
         } else if (box.caption == "Failed to allocate enough memory!") { // the read-back
             EXPECT_EQ(box.owner, window);
@@ -441,6 +483,7 @@ TEST_F(HostedWindow, EveryAllocationOfACookCanFail) {
         }
     }
     ASSERT_FALSE(captions.empty()) << "no allocation of a cook failed with a message";
+    EXPECT_TRUE(listingRowSeen) << "no failure to put the listing's letters into the box";
     EXPECT_EQ(captions.front(), "Not enough memory!");
     EXPECT_NE(std::find(captions.begin(), captions.end(), "decodeandaccomodatedata"),
               captions.end());
@@ -697,18 +740,25 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
         const fs::path file = folder / failing.name;
         if (failing.existing)
             writeFile(file, "earlier");
-        failAllocation(1);
-        const auto seen = save(failing.kind, file.string());
-        failAllocation(0);
-        ASSERT_EQ(seen.size(), 1u) << failing.name;
-        EXPECT_EQ(seen[0].caption, "Not enough memory!") << failing.name;
-        EXPECT_EQ(seen[0].text, shortfall(typed.size() + 2.0)) << failing.name;
-        EXPECT_EQ(seen[0].owner, window) << failing.name;
-        EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
-        EXPECT_TRUE(fs::exists(file)) << failing.name;
-        EXPECT_EQ(readFile(file), failing.after) << failing.name;
-        EXPECT_TRUE(state() == before) << failing.name << " changed the window";
-        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
+        // The box's letters, then their bytes.
+        for (const unsigned long nth : {1ul, 2ul}) {
+            if (failing.existing)
+                writeFile(file, "earlier");
+            failAllocation(nth);
+            const auto seen = save(failing.kind, file.string());
+            failAllocation(0);
+            ASSERT_EQ(seen.size(), 1u) << failing.name;
+            EXPECT_EQ(seen[0].caption, "Not enough memory!") << failing.name;
+            EXPECT_EQ(seen[0].text, nth == 1 ? shortfall(2.0 * (typed.size() + 1))
+                                             : shortfall(typed.size() + 1.0))
+                << failing.name;
+            EXPECT_EQ(seen[0].owner, window) << failing.name;
+            EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
+            EXPECT_TRUE(fs::exists(file)) << failing.name;
+            EXPECT_EQ(readFile(file), failing.after) << failing.name;
+            EXPECT_TRUE(state() == before) << failing.name << " changed the window";
+            EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
+        }
     }
     // And with memory, the text itself.
     EXPECT_TRUE(save(1, (folder / "replaced.txt").string()).empty());

@@ -27,11 +27,12 @@ why=""
 if [ -z "$version" ] || [ ! -f "$zip" ]; then
     why=" no $zip (version '$version')"
 else
-    names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-    [ "$names" = "LICENSE.txt README.txt sample-form.txt sorvane.exe " ] || why=" it holds: $names"
+    names=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+    [ "$names" = "LICENSE.txt README.txt sample-form-utf8.txt sample-form.txt sorvane.exe " ] ||
+        why=" it holds: $names"
     unzip -q "$zip" -d "$work/zip" || why+=" unzip failed;"
 fi
-verdict "the zip holds exactly sorvane.exe, README.txt, LICENSE.txt and sample-form.txt" "$why"
+verdict "the zip holds exactly sorvane.exe, README.txt, LICENSE.txt and the two sample forms" "$why"
 
 why=""
 cmp -s "$work/zip/sorvane.exe" build/windows/shell/sorvane.exe ||
@@ -49,7 +50,7 @@ debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
 [ -z "$debug" ] || why+=" sections $debug;"
 verdict "the zip's sorvane.exe is stripped and at most 300 KB ($size bytes)" "$why"
 
-for text in README.txt LICENSE.txt sample-form.txt; do
+for text in README.txt LICENSE.txt sample-form.txt sample-form-utf8.txt; do
     why=""
     file="$work/zip/$text"
     lines=$(tr -cd '\n' <"$file" | wc -c)
@@ -88,12 +89,12 @@ docs=./usr/share/doc/sorvane-cook
 dpkg-deb --contents "$deb" >"$work/contents" 2>&1 || why+=" dpkg-deb --contents failed;"
 for entry in '-rwxr-xr-x ./usr/bin/sorvane-cook' '-rw-r--r-- ./usr/share/man/man1/sorvane-cook.1.gz' \
     "-rw-r--r-- $docs/copyright" "-rw-r--r-- $docs/changelog.gz" \
-    "-rw-r--r-- $docs/examples/sample-form.txt"; do
+    "-rw-r--r-- $docs/examples/sample-form.txt" "-rw-r--r-- $docs/examples/sample-form-utf8.txt"; do
     grep -Eq "^${entry%% *} root/root .* ${entry#* }\$" "$work/contents" || why+=" no ${entry#* };"
 done
 files=$(grep -vc '^d' "$work/contents")
-[ "$files" = 5 ] || why+=" $files files in all;"
-verdict "dpkg-deb --contents: the tool, its manual page, copyright, changelog and sample" "$why"
+[ "$files" = 6 ] || why+=" $files files in all;"
+verdict "dpkg-deb --contents: the tool, its manual page, copyright, changelog and samples" "$why"
 
 # Debian's own checker: no error and no warning (its notes and information
 # are shown, not counted).
