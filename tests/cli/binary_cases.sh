@@ -157,6 +157,7 @@ if [ $# -eq 0 ]; then
         [ -r "$sysfs" ] && [ -n "$(cat "$sysfs")" ] && break
     done
     if [ -n "$sysfs" ]; then
+        # shellcheck disable=SC2002 # a pipe, which tells no size, not the file
         cat "$sysfs" | "${run[@]}" >sysfs.out
         [ -s sysfs.out ] || echo "the tool gave nothing for $sysfs through a pipe"
         check "a file under /sys ($sysfs)" 0 @sysfs.out '' /dev/null "$sysfs"
@@ -232,7 +233,7 @@ if [ $# -eq 0 ]; then
     dd if=old.txt of=second.run bs=100 count=1 skip=$second iflag=skip_bytes status=none
     cp old.txt both.txt
     for at in $first $second; do
-        dd if=changed.run of=both.txt bs=100 seek=$at oflag=seek_bytes conv=notrunc status=none
+        dd if=changed.run of=both.txt bs=100 seek="$at" oflag=seek_bytes conv=notrunc status=none
     done
     "${run[@]}" both.txt >both.out
     put() { dd if="$1" of=race.txt bs=100 seek="$2" oflag=seek_bytes conv=notrunc status=none; }
