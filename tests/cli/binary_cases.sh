@@ -139,6 +139,17 @@ cat grow1.txt grow2.txt >grow.txt
 cat grow1.out grow2.out >grow.out
 [ "$(stat -c %s grow.out)" -gt "$(stat -c %s grow.txt)" ] || echo "grow.txt's listing does not outgrow it"
 check "a text shared among threads whose listing outgrows it" 0 @grow.out '' /dev/null grow.txt
+# Its listing running ahead of the text, then falling behind it, over and over
+# in every stretch: what waits aside goes over the text as the decoding makes
+# room, in order.
+yes "g=x$(printf '%%0A%.0s' {1..100})y" | head -n 300 | tr '\n' '&' >ahead.txt
+yes "s=%41%42%43%44%45%46%47%48%49%4A%4B%4C%4D%4E%4F%50$pad" | head -n 3000 | tr '\n' '&' >>ahead.txt
+"${run[@]}" ahead.txt >ahead.out
+for _ in {1..6}; do cat ahead.txt; done >cycles.txt
+for _ in {1..6}; do cat ahead.out; done >cycles.out
+[ "$(stat -c %s cycles.txt)" -ge $((1024 * 1024)) ] || echo "cycles.txt is too short to be shared"
+check "a text shared among threads whose listing runs ahead of it and falls behind" 0 \
+    @cycles.out '' /dev/null cycles.txt
 # On one processor (taskset), the whole text is cooked on one thread.
 if [ $# -eq 0 ] && command -v taskset >/dev/null; then
     processor=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
