@@ -6,21 +6,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
-void adviseHugePages(void* block, std::size_t size) {
-    const std::uintptr_t huge = 2 * 1024 * 1024;
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(huge - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
+// No huge pages are asked for (MADV_HUGEPAGE): with Debian's "defrag"
+// setting, madvise, their faults compact memory there and then, and right
+// after another program has churned memory that costs more than the faults
+// it saves, on one core and on all (measured with bench/peers's text).
 
 // What a thread takes at a time: the text is cut into shares that end on a
-// 2 MB boundary of memory, a huge page each, so that no two threads fault in
-// the same page.
+// 2 MB boundary of memory, so that no two threads fault in the same page,
+// huge pages included, where the system gives them unasked.
 static const std::size_t shareSize = 2 * 1024 * 1024;
 
 // What one pread of a share asks for: small enough that the bytes are still in

@@ -60,7 +60,6 @@ bool readInput(std::FILE* in, const char* name, std::FILE* errors, InputText& in
     int failure = 0; // an error number
     if constexpr (threaded) {
         if (block && expected >= parallelFrom) {
-            adviseHugePages(block, capacity);
             const int result =
                 readShares(fileno(in), block, expected, start, threadsToUse(), input.tally);
             // Shares were read side by side: one that found the end early
