@@ -29,10 +29,15 @@ FileStamp settledStampOf(std::FILE* file) {
     // 10 ms) at a time, unless it keeps fine-grained stamps (6.13 on): a second
     // change within the tick of the last one would leave the stamp as it was.
     // Once that clock has passed the last change, every later one moves it.
-    // The wait is bounded, for a file stamped in the future (a skewed clock).
-    for (int round = 0; stamp.regular && round < 100; ++round) {
+    // The wait is bounded, for a file stamped in the future (a clock set back).
+    long long waitedFrom = -1;
+    while (stamp.regular) {
         timespec now;
         if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || nanoseconds(now) > stamp.changed)
+            break;
+        if (waitedFrom < 0)
+            waitedFrom = nanoseconds(now);
+        else if (nanoseconds(now) - waitedFrom > 50000000)
             break;
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);

@@ -38,10 +38,15 @@ FileStamp settledStampOf(std::FILE* file) {
     // at a time: a second write within the tick of the last one would leave
     // the stamp as it was. Once that clock has passed the last write, every
     // later one moves it. Bounded, for a file stamped in the future.
-    for (int round = 0; stamp.regular && round < 100; ++round) {
+    long long waitedFrom = -1;
+    while (stamp.regular) {
         FILETIME now;
         GetSystemTimeAsFileTime(&now);
         if (fileTime(now) > stamp.changed)
+            break;
+        if (waitedFrom < 0)
+            waitedFrom = fileTime(now);
+        else if (fileTime(now) - waitedFrom > 500000) // 50 ms in 100 ns
             break;
         Sleep(1);
         stamp = stampOf(file);
