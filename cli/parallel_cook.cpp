@@ -63,21 +63,18 @@ static ssize_t writeOverDecoded(void* cookie, const char* data, size_t size) {
         std::memcpy(stretch.text + stretch.outputLength, data, over);
         stretch.outputLength += over;
     }
+    // Fewer bytes go before those that wait than wait (drainRest saw to that),
+    // so the block grows rather than moving them.
     const std::size_t waiting = size - over;
-    if (waiting > stretch.restCapacity - stretch.restStart - stretch.restSize) {
-        if (stretch.restStart) {
-            std::memmove(stretch.rest, stretch.rest + stretch.restStart, stretch.restSize);
-            stretch.restStart = 0;
-        }
-        if (waiting > stretch.restCapacity - stretch.restSize) {
-            const std::size_t wanted = std::max(
-                {stretch.restCapacity * 2, stretch.restSize + waiting, std::size_t(64 * 1024)});
-            char* grown = static_cast<char*>(engineRealloc(stretch.rest, wanted));
-            if (!grown)
-                return 0;
-            stretch.rest = grown;
-            stretch.restCapacity = wanted;
-        }
+    const std::size_t used = stretch.restStart + stretch.restSize;
+    if (waiting > stretch.restCapacity - used) {
+        const std::size_t wanted =
+            std::max({stretch.restCapacity * 2, used + waiting, std::size_t(64 * 1024)});
+        char* grown = static_cast<char*>(engineRealloc(stretch.rest, wanted));
+        if (!grown)
+            return 0;
+        stretch.rest = grown;
+        stretch.restCapacity = wanted;
     }
     if (waiting) {
         std::memcpy(stretch.rest + stretch.restStart + stretch.restSize, data + over, waiting);
