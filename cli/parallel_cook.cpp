@@ -16,41 +16,93 @@
 // as much as decoding it, so the output goes over the stretch's own bytes.
 //
 // What makes that sound: a stretch writes only over text that is already
-// decoded. Its output may reach as far as decodedUpTo, the end of the last
-// step of the stretch that has been decoded whole; the bytes before it are
-// read no more. Should the output catch up with the decoding, the rest goes on
-// in a block of its own.
+// decoded. decodedUpTo is the end of the last piece that the decoding has
+// handed on; the bytes before it are read no more, and the output may reach
+// as far as that. Output that finds no such room yet waits in a block of its
+// own, the rest, and goes over the text as soon as the decoding makes room:
+// the rest holds only what the output runs ahead of the decoding.
 struct Stretch {
     char* text;
     std::size_t length;
     std::size_t outputLength = 0; // the output over the text
     std::size_t decodedUpTo = 0;  // how far it may go
-    char* rest = nullptr;         // the output after that, an engine block
-    std::size_t restSize = 0;
+    char* rest = nullptr;         // the output that waits, an engine block
+    std::size_t restStart = 0;    // where in it the waiting bytes start
+    std::size_t restSize = 0;     // and how many there are
     std::size_t restCapacity = 0;
     bool done = false;
 };
 
+// Moves what waits in the rest over the text, as far as the decoding allows.
+static void drainRest(Stretch& stretch) {
+    if (stretch.restSize == 0)
+        return;
+    const std::size_t room = stretch.decodedUpTo - stretch.outputLength;
+    const std::size_t moved = std::min(room, stretch.restSize);
+    std::memcpy(stretch.text + stretch.outputLength, stretch.rest + stretch.restStart, moved);
+    stretch.outputLength += moved;
+    stretch.restStart += moved;
+    stretch.restSize -= moved;
+    // Its bytes to the front once as many have gone as wait: each byte is
+    // moved at most once for every byte that went.
+    if (stretch.restSize == 0) {
+        stretch.restStart = 0;
+    } else if (stretch.restStart >= stretch.restSize) {
+        std::memcpy(stretch.rest, stretch.rest + stretch.restStart, stretch.restSize);
+        stretch.restStart = 0;
+    }
+}
+
 // The write function of the stream that gathers a stretch's output.
 static ssize_t writeOverDecoded(void* cookie, const char* data, size_t size) {
     Stretch& stretch = *static_cast<Stretch*>(cookie);
-    if (!stretch.rest && size <= stretch.decodedUpTo - stretch.outputLength) {
-        std::memcpy(stretch.text + stretch.outputLength, data, size);
-        stretch.outputLength += size;
-        return static_cast<ssize_t>(size);
+    drainRest(stretch); // what waits goes first
+    std::size_t over = 0;
+    if (stretch.restSize == 0 && size) {
+        over = std::min(size, stretch.decodedUpTo - stretch.outputLength);
+        std::memcpy(stretch.text + stretch.outputLength, data, over);
+        stretch.outputLength += over;
     }
-    if (size > stretch.restCapacity - stretch.restSize) {
+    // Fewer bytes go before those that wait than wait (drainRest saw to that),
+    // so the block grows rather than moving them.
+    const std::size_t waiting = size - over;
+    const std::size_t used = stretch.restStart + stretch.restSize;
+    if (waiting > stretch.restCapacity - used) {
         const std::size_t wanted =
-            std::max({stretch.restCapacity * 2, stretch.restSize + size, std::size_t(64 * 1024)});
+            std::max({stretch.restCapacity * 2, used + waiting, std::size_t(64 * 1024)});
         char* grown = static_cast<char*>(engineRealloc(stretch.rest, wanted));
         if (!grown)
             return 0;
         stretch.rest = grown;
         stretch.restCapacity = wanted;
     }
-    std::memcpy(stretch.rest + stretch.restSize, data, size);
-    stretch.restSize += size;
+    if (waiting) {
+        std::memcpy(stretch.rest + stretch.restStart + stretch.restSize, data + over, waiting);
+        stretch.restSize += waiting;
+    }
     return static_cast<ssize_t>(size);
+}
+
+// What a stretch's variables go to: the output, after the decoding's progress
+// is noted.
+struct StretchOutput {
+    Stretch& stretch;
+    StreamedOutput streamed;
+    std::size_t stepEnd; // the end of the step being decoded
+};
+
+// A VarTaker: decodeEachVar hands a variable on once its piece is decoded, so
+// the text up to the piece's "&" is read no more.
+static bool takeStretchVar(void* context, const char* name, std::size_t nameLength,
+                           const char* value, std::size_t valueLength) {
+    StretchOutput& output = *static_cast<StretchOutput*>(context);
+    Stretch& stretch = output.stretch;
+    const void* ampersand =
+        std::memchr(stretch.text + stretch.decodedUpTo, '&', output.stepEnd - stretch.decodedUpTo);
+    stretch.decodedUpTo =
+        ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - stretch.text) + 1
+                  : output.stepEnd;
+    return writeStreamedVar(&output.streamed, name, nameLength, value, valueLength);
 }
 
 // A stretch is decoded a step of about this many bytes at a time, each cut
@@ -86,16 +138,17 @@ static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, b
     bool flushed = true;
     {
         BlockWriter writer(buffer);
-        StreamedOutput streamed{writer, tab, startsText};
+        StretchOutput output{stretch, {writer, tab, startsText}, 0};
         for (std::size_t at = 0; decoded && flushed && at < stretch.length;) {
-            const std::size_t end = stepEnd(stretch.text, at, stretch.length);
+            output.stepEnd = stepEnd(stretch.text, at, stretch.length);
             // No piece of the step is longer than the step.
-            const PieceCount step{counted.pieces, std::min(counted.longest, end - at)};
-            decoded = decodeEachVar(stretch.text + at, end - at, step, writeStreamedVar, &streamed);
-            stretch.decodedUpTo = end;
+            const PieceCount step{counted.pieces, std::min(counted.longest, output.stepEnd - at)};
+            decoded = decodeEachVar(stretch.text + at, output.stepEnd - at, step, takeStretchVar,
+                                    &output);
+            stretch.decodedUpTo = output.stepEnd;
             writer.flush();
             flushed = flushed && !std::ferror(buffer);
-            at = end;
+            at = output.stepEnd;
         }
     }
     if (std::fclose(buffer) != 0 || !flushed) {
@@ -134,6 +187,12 @@ bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, b
     // More stretches than threads, each thread taking the next one left: a
     // thread that the system holds up (a busy machine) delays only its own.
     std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
+    if (stretches.size() == 1) {
+        // A text of one piece, or of pieces that one cut cannot part: on this
+        // thread, streamed to the output as it is decoded, without a copy.
+        StreamedOutput streamed{out, tab, true};
+        return decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
+    }
     std::atomic<std::size_t> next{0};
     runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&] {
         for (std::size_t i; (i = next++) < stretches.size();)
@@ -145,8 +204,8 @@ bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, b
     for (Stretch& stretch : stretches) {
         if (done) {
             out.append(stretch.text, stretch.outputLength);
-            if (stretch.rest)
-                out.append(stretch.rest, stretch.restSize);
+            if (stretch.restSize)
+                out.append(stretch.rest + stretch.restStart, stretch.restSize);
         }
         engineFree(stretch.rest);
     }

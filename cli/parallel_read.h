@@ -5,11 +5,6 @@
 
 #include <cstddef>
 
-// Asks for the block's whole 2 MB pages to be huge pages: fresh memory costs a
-// fault as each page is first written, and a text of megabytes then takes a
-// few of them instead of thousands.
-void adviseHugePages(void* block, std::size_t size);
-
 // Reads size bytes of file from offset into bytes on up to threads threads,
 // each taking the next share left, and tallies the pieces of each read (tally
 // starts empty). Fresh memory costs a fault per page as it is first written,

@@ -164,6 +164,17 @@ cat grow1.txt grow2.txt >grow.txt
 cat grow1.out grow2.out >grow.out
 [ "$(stat -c %s grow.out)" -gt "$(stat -c %s grow.txt)" ] || echo "grow.txt's listing does not outgrow it"
 check "a text shared among threads whose listing outgrows it" 0 @grow.out '' /dev/null grow.txt
+# Its listing running ahead of the text, then falling behind it, over and over
+# in every stretch: what waits aside goes over the text as the decoding makes
+# room, in order.
+yes "g=x$(printf '%%0A%.0s' {1..100})y" | head -n 300 | tr '\n' '&' >ahead.txt
+yes "s=%41%42%43%44%45%46%47%48%49%4A%4B%4C%4D%4E%4F%50$pad" | head -n 3000 | tr '\n' '&' >>ahead.txt
+"${run[@]}" ahead.txt >ahead.out
+for _ in {1..6}; do cat ahead.txt; done >cycles.txt
+for _ in {1..6}; do cat ahead.out; done >cycles.out
+[ "$(stat -c %s cycles.txt)" -ge $((1024 * 1024)) ] || echo "cycles.txt is too short to be shared"
+check "a text shared among threads whose listing runs ahead of it and falls behind" 0 \
+    @cycles.out '' /dev/null cycles.txt
 # On one processor (taskset), the whole text is cooked on one thread.
 if [ $# -eq 0 ] && command -v taskset >/dev/null; then
     processor=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
@@ -173,14 +184,35 @@ if [ $# -eq 0 ] && command -v taskset >/dev/null; then
     run=("$tool")
 fi
 
+# Files that do not tell their size as a regular file does: one under /proc
+# tells 0 bytes, one under /sys a page, whatever they hold, and a FIFO tells
+# nothing. Each is read to its end, and none of them changed meanwhile.
+if [ $# -eq 0 ]; then
+    check "a file under /proc" 0 'sorvane-cook:  \n' '' /dev/null /proc/self/comm
+    for sysfs in /sys/kernel/mm/transparent_hugepage/enabled /sys/devices/system/cpu/online ''; do
+        [ -r "$sysfs" ] && [ -n "$(cat "$sysfs")" ] && break
+    done
+    if [ -n "$sysfs" ]; then
+        # shellcheck disable=SC2002 # a pipe, which tells no size, not the file
+        cat "$sysfs" | "${run[@]}" >sysfs.out
+        [ -s sysfs.out ] || echo "the tool gave nothing for $sysfs through a pipe"
+        check "a file under /sys ($sysfs)" 0 @sysfs.out '' /dev/null "$sysfs"
+    fi
+    mkfifo named.fifo
+    timeout 30 sh -c 'cat form.txt >named.fifo' &
+    check "a FIFO given by name" 0 "$listing" '' /dev/null named.fifo
+    wait
+fi
+
 # A file that another program truncates (log rotation) or rewrites in place
 # while the tool cooks it. The timing varies, so this is a run of tries with
 # the change falling ever later, more of them early on, while the file is read.
 # Wherever it falls, the tool either cooks the file or says that it changed,
 # having written nothing; never a signal. A truncation shows in the file's size,
 # so a cook of it is of one whole version, the old or the empty one. A rewrite
-# of the same size shows only in the time the file was written, which may not
-# tell a write of the same moment: a mix of the versions is counted, not failed.
+# of the same size shows in the file's status-change time. The Windows tool
+# has only the time the file was written, which may not tell a write of the
+# same moment: there a mix of the versions is counted, not failed.
 piece="v=$(printf 'word+%.0s' {1..200})end"
 yes "$piece" | head -n 16000 | paste -sd'&' | tr -d '\n' >old.txt
 yes "w=$piece+$piece" | head -n 8000 | paste -sd'&' | head -c "$(stat -c %s old.txt)" >new.txt
@@ -216,7 +248,63 @@ for ((try = 1; try <= tries; ++try)); do
         why+=" try $try after $((delay / 1000)) ms: exit status $status, $(wc -c <cut.out) bytes out, $(head -c 200 cut.err);"
     fi
 done
+[ $# -eq 0 ] && [ "$mixed" != 0 ] && why+=" $mixed cooked a mix of the two versions;"
 verdict "a file changed while it is cooked ($cooked cooked whole, $mixed mixed, $changed said it changed)" "$why"
+
+# A writer that rewrites a file in place while it is read, and then sets the
+# time it was written back, as cp -p, touch -r and sync tools do: two runs of
+# 100 bytes far apart, changed in turn and changed back, on and on. Between
+# its writes the file holds one changed run only. The tool cooks one whole
+# version (neither run changed, or both) or says that the file changed; a
+# listing with one changed run and status 0 is a mix that the file held only
+# for a moment. The writer rests a while after each restore, so that a read
+# that spans its writes often ends while the written time is back as it was.
+# Bounded in rounds and in time; the writer stops before the end.
+if [ $# -eq 0 ]; then
+    cp old.txt race.txt
+    touch -r old.txt race.txt
+    first=1000000 second=15000000
+    head -c 100 /dev/zero | tr '\0' 'Z' >changed.run
+    dd if=old.txt of=first.run bs=100 count=1 skip=$first iflag=skip_bytes status=none
+    dd if=old.txt of=second.run bs=100 count=1 skip=$second iflag=skip_bytes status=none
+    cp old.txt both.txt
+    for at in $first $second; do
+        dd if=changed.run of=both.txt bs=100 seek="$at" oflag=seek_bytes conv=notrunc status=none
+    done
+    "${run[@]}" both.txt >both.out
+    put() { dd if="$1" of=race.txt bs=100 seek="$2" oflag=seek_bytes conv=notrunc status=none; }
+    (
+        until [ -e race.stop ]; do
+            put changed.run $first
+            put changed.run $second
+            touch -r old.txt race.txt
+            sleep 0.01
+            put first.run $first
+            put second.run $second
+            touch -r old.txt race.txt
+            sleep 0.01
+        done
+    ) &
+    writer=$!
+    whole=0 changed=0 why=""
+    deadline=$(($(now) + 30000000))
+    for ((round = 1; round <= 60 && $(now) < deadline; ++round)); do
+        "${run[@]}" race.txt >race.out 2>race.raw
+        status=$?
+        tr -d '\r' <race.raw >race.err
+        if [ "$status" = 0 ] && [ ! -s race.err ] && { cmp -s race.out old.out || cmp -s race.out both.out; }; then
+            whole=$((whole + 1))
+        elif [ "$status" = 1 ] && [ ! -s race.out ] &&
+            [ "$(cat race.err)" = "sorvane-cook: race.txt: the file changed while it was read" ]; then
+            changed=$((changed + 1))
+        else
+            why+=" round $round: exit status $status, $(wc -c <race.out) bytes out, $(head -c 200 race.err);"
+        fi
+    done
+    touch race.stop
+    wait "$writer"
+    verdict "a rewrite that sets the written time back ($whole cooked whole, $changed said it changed)" "$why"
+fi
 
 # With no thread to be had, the whole text is cooked on one. A process limit
 # binds only a user other than root, so this runs where root can become one.
