@@ -53,7 +53,8 @@ TEST_F(Cook, AUrlOrARequestCooksAsItsForm) {
         replace(IDC_SOURCE, c.pasted);
         ASSERT_TRUE(within([&] { return enabled(IDC_COOK); })) << c.what;
         click(IDC_COOK);
-        EXPECT_EQ(text(IDC_RESULT), c.result) << c.what;
+        // A UTF-8 listing shows as its letters.
+        EXPECT_EQ(utf8Of(lettersOf(control(IDC_RESULT))), c.result) << c.what;
         EXPECT_EQ(text(IDC_SOURCE), c.pasted) << c.what << ": the source box changed";
         const auto files = scratchFiles(tmp);
         ASSERT_EQ(files.size(), 1u) << c.what;

@@ -499,7 +499,7 @@ TEST_F(HostedWindow, AnAssembledFormThatCannotBeHadIsTold) {
     paste(IDC_RESULT, "earlier");
     paste(IDC_SOURCE, request);
     const WindowState before = state();
-    failAllocation(2); // the source copy is the first
+    failAllocation(3); // the box's letters and their bytes are the first two
     const auto seen = cook();
     failAllocation(0);
     ASSERT_EQ(seen.size(), 1u);
@@ -548,10 +548,11 @@ TEST_F(HostedWindow, NoMemoryForTheTextToPrintIsTold) {
 
 // Words separated by white space, each line ended at the start of a word
 // before the box's guess and, while the part before it is too wide, at the one
-// before that: how the box lays a line out with a plain procedure.
-int CALLBACK plainWordBreaks(LPSTR text, int index, int count, int action) {
+// before that: how the box lays a line out with a plain procedure. The boxes
+// are Unicode windows, which hand a procedure UTF-16.
+int CALLBACK plainWordBreaks(LPWSTR text, int index, int count, int action) {
     const auto space = [&](int at) {
-        return text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n';
+        return text[at] == L' ' || text[at] == L'\t' || text[at] == L'\r' || text[at] == L'\n';
     };
     if (action == WB_ISDELIMITER)
         return index >= 0 && index < count && space(index);
