@@ -37,6 +37,11 @@ TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
         paste(IDC_RESULT, "stale");
         Launch second("form.txt", folder, tmp);
         EXPECT_EQ(second.exitCode(), 0) << bytes.what;
+        // The second launch ends once its path is taken; the cook follows.
+        within([&] {
+            return text(IDC_SOURCE) == bytes.source && text(IDC_RESULT) == bytes.result &&
+                   !enabled(IDC_COOK) && enabled(IDC_PRINT);
+        });
         EXPECT_EQ(text(IDC_SOURCE), bytes.source) << bytes.what;
         EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
         EXPECT_FALSE(enabled(IDC_COOK)) << bytes.what << ": Cook after the cook";
