@@ -68,14 +68,17 @@ static void handOver(char* argument) {
         data.cbData = static_cast<DWORD>((units + 1) * sizeof(wchar_t));
         data.lpData = full;
     }
+    // The window the user works in comes to the front first: the running
+    // window, or a box of its own that stands over it and has disabled it
+    // (the About box, a Save As dialog), which would lose the keyboard to the
+    // disabled window. Done before the send, the request is handled before
+    // the hand-over (Wine hands it to the window's thread as a message), so
+    // that a message box the open then shows is made by the thread in front
+    // and comes to the front itself; done after, it would be handled inside
+    // that box's loop and put the disabled window over the box.
+    SetForegroundWindow(GetLastActivePopup(running));
     SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     engineFree(narrow);
-    // The window the user works in: the running window, or a box of its own
-    // that stands over it and has disabled it (the About box, a Save As
-    // dialog, the message the open shows), which would lose the keyboard to
-    // the disabled window. A message that comes only after this is owned by
-    // the window now in front, and so comes to the front itself.
-    SetForegroundWindow(GetLastActivePopup(running));
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
