@@ -56,6 +56,7 @@ std::string shortfall(double bytes) {
 // A message box seen in this process, with the icon it shows.
 struct SeenBox {
     std::string caption, text;
+    std::wstring wideText = {}; // the text as it stands, in any script
     HWND owner = nullptr;
     enum class Icon { none, error, other } icon = Icon::none;
 };
@@ -73,7 +74,8 @@ class HostedWindow : public HostedMainWindow {
     // A box of this process: its icon can be told apart by its pixels.
     static SeenBox read(HWND box) {
         const ShownBox shown = readBox(box);
-        SeenBox seen{shown.caption, shown.text, shown.owner};
+        SeenBox seen{shown.caption, shown.text, wideTextOf(GetDlgItem(box, messageBoxText)),
+                     shown.owner};
         const auto icon = pixelsOf(shown.icon);
         if (icon.empty())
             seen.icon = SeenBox::Icon::none;
@@ -182,6 +184,20 @@ class HostedWindow : public HostedMainWindow {
         }
         GlobalUnlock(drop);
         return static_cast<HDROP>(drop);
+    }
+
+    // A drop as the shell makes it for names in any script: UTF-16 paths.
+    std::vector<SeenBox> dropWide(const std::wstring& path) {
+        const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+        HGLOBAL handle = GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(GlobalLock(handle));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        std::memcpy(files + 1, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(handle);
+        auto seen = sendAnswering(WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0);
+        EXPECT_EQ(GlobalSize(handle), 0u) << "the drop was not released";
+        return seen;
     }
 
     std::vector<SeenBox> drop(const std::vector<std::string>& paths, HWND* top = nullptr) {
@@ -409,6 +425,35 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
         EXPECT_TRUE(state() == before) << failing.what << " changed the window";
         EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.what;
     }
+}
+
+// A dropped file of any name loads; a long one is counted in characters, as
+// the system counts a path, not in the bytes of its UTF-8. One that fails is
+// named in its own letters.
+TEST_F(HostedWindow, ADroppedNameInAnyScriptLoads) {
+    const fs::path inside = folder / foreignFolder;
+    fs::create_directories(inside);
+    std::vector<std::pair<std::string, fs::path>> cases;
+    for (const ForeignName& name : foreignNames)
+        cases.emplace_back(name.what, inside / name.name);
+    fs::path deep = inside;
+    while (deep.wstring().size() < 240)
+        deep /= std::wstring(30, L'\u0434');
+    fs::create_directories(deep);
+    cases.emplace_back("a Cyrillic path of about 250 characters", deep / L"\u0444.txt");
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        writeFile(cases[at].second, "d=" + std::to_string(at));
+        const auto seen = dropWide(cases[at].second.wstring());
+        EXPECT_TRUE(seen.empty()) << cases[at].first << ": " << (seen.empty() ? "" : seen[0].text);
+        EXPECT_EQ(text(IDC_RESULT), "d:  " + std::to_string(at) + "\r\n") << cases[at].first;
+    }
+    const fs::path missing = inside / L"\u043d\u0435\u0442.txt";
+    const auto seen = dropWide(missing.wstring());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Failed to open the file");
+    EXPECT_EQ(utf8Of(seen[0].wideText),
+              utf8Of(L"Can't open the following file:\n" + missing.wstring() + L"\nError code: 2"));
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
 }
 
 // A second launch's text that does not end in its zero, or carries another
