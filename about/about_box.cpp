@@ -4,6 +4,7 @@
 #include "../engine/memory.h"
 #include "../engine/report_error.h"
 #include "../engine/temp_folder.h"
+#include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "../shell/app_instance.h"
 #include "about_settings.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 
 // Alive only while the box is open.
@@ -99,31 +101,38 @@ INT_PTR CALLBACK AboutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 void openHomepage(HWND window) {
-    char fallback[scratchFolderRoom];
-    const char* folder = scratchFolder(fallback);
-    if (!folder) {
+    char* path = nullptr;
+    switch (scratchFilePath(shortcutName, &path)) {
+    case ScratchPath::made:
+        break;
+    case ScratchPath::noFolder:
         reportError(cannotProceedCaption, cannotOpenText);
         return;
-    }
-    // The folder, a backslash (even after one of its own), the name, the terminator.
-    const std::size_t size = std::strlen(folder) + 14;
-    char* path = static_cast<char*>(engineAlloc(size));
-    if (!path) {
+    case ScratchPath::noMemory:
         reportError(outOfMemoryCaption, "Not enough memory for a file path!");
         return;
     }
-    std::snprintf(path, size, "%s\\%s%c%c.url", folder, "~svurl", 'h', 'p');
     std::FILE* shortcut = openTextFile(path);
-    engineFree(path);
     if (!shortcut) {
+        engineFree(path);
         reportError(cannotProceedCaption, cannotOpenText);
         return;
     }
     std::fprintf(shortcut, "[InternetShortcut]\nURL=%s\n\n", homepageUrl);
     // A shortcut cut short by a full disk would open nothing, or the wrong page.
     if (!closeWrittenFile(shortcut)) {
+        engineFree(path);
         reportError(cannotProceedCaption, cannotWriteText);
         return;
     }
-    ShellExecuteA(window, "open", shortcutName, nullptr, folder, SW_SHOW);
+    // The shell opens the shortcut by its name in its folder, the path less
+    // its last part, both in UTF-16: a folder in any script.
+    static wchar_t folder[widePathRoom];
+    const bool named = widePathInto(path, folder, widePathRoom);
+    engineFree(path);
+    if (!named)
+        return;
+    if (wchar_t* last = std::wcsrchr(folder, L'\\'))
+        *last = L'\0';
+    ShellExecuteW(window, L"open", L"~svurlhp.url", nullptr, folder, SW_SHOW);
 }

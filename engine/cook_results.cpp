@@ -29,12 +29,15 @@ static char scratchLetter() {
 // Returns false when the cook must stop.
 static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& uncooked,
                         const MainWindowOps& mainWindow) {
-    char* path = static_cast<char*>(engineAlloc(pathLimit));
+    // Room for a path of pathLimit characters, whatever script the folder's
+    // name is in.
+    char* path = static_cast<char*>(engineAlloc(pathLimitBytes));
     if (!path) {
         reportError(outOfMemoryCaption, outOfMemoryText);
         return false;
     }
-    const std::size_t folder = tempFolder(path, tempFolderRoom);
+    std::size_t folderBytes = 0;
+    const std::size_t folder = tempFolder(path, pathLimitBytes, &folderBytes);
     if (folder == 0 || folder > longestTempFolder) {
         reportError(cannotProceedCaption, cannotOpenText);
         engineFree(path);
@@ -42,7 +45,8 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
     }
     const char first = scratchLetter();
     const char second = scratchLetter();
-    std::snprintf(path + folder, pathLimit - folder, "%s%c%c", scratchPrefix, first, second);
+    std::snprintf(path + folderBytes, pathLimitBytes - folderBytes, "%s%c%c", scratchPrefix, first,
+                  second);
 
     std::FILE* listing = openTextFile(path);
     if (!listing) {
@@ -56,7 +60,7 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
         writeUncookedBody(out, uncooked);
     }
     if (!closeWrittenFile(listing)) {
-        std::remove(path);
+        removeFile(path);
         reportError(cannotProceedCaption, cannotWriteText);
         engineFree(path);
         return false;
@@ -87,27 +91,27 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
     }
     mainWindow.setResultText(mainWindow.window, text);
     engineFree(text);
-    std::remove(path);
+    removeFile(path);
     engineFree(path);
     return true;
 }
 
 static void writeTabScratchFile(int16_t count, const CgiVar* list) {
-    char fallback[scratchFolderRoom];
-    const char* folder = scratchFolder(fallback);
-    if (!folder) {
+    char name[sizeof scratchPrefix + 2];
+    const char third = scratchLetter();
+    const char fourth = scratchLetter();
+    std::snprintf(name, sizeof name, "%s%c%c", scratchPrefix, third, fourth);
+    char* path = nullptr;
+    switch (scratchFilePath(name, &path)) {
+    case ScratchPath::made:
+        break;
+    case ScratchPath::noFolder:
         reportError(cannotProceedCaption, cannotOpenText);
         return;
-    }
-    const std::size_t size = std::strlen(folder) + 10;
-    char* path = static_cast<char*>(engineAlloc(size));
-    if (!path) {
+    case ScratchPath::noMemory:
         reportError(outOfMemoryCaption, outOfMemoryText);
         return;
     }
-    const char third = scratchLetter();
-    const char fourth = scratchLetter();
-    std::snprintf(path, size, "%s%c%s%c%c", folder, pathSeparator, scratchPrefix, third, fourth);
 
     std::FILE* record = openTextFile(path);
     if (!record) {
@@ -117,7 +121,7 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
     }
     writeTabRecord(record, count, list);
     if (!closeWrittenFile(record)) {
-        std::remove(path);
+        removeFile(path);
         // A cook in the same second has just overwritten the earlier record.
         if (tabScratchPath && std::strcmp(tabScratchPath, path) == 0) {
             engineFree(tabScratchPath);
@@ -129,7 +133,7 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
     }
     if (tabScratchPath) {
         if (std::strcmp(tabScratchPath, path) != 0)
-            std::remove(tabScratchPath);
+            removeFile(tabScratchPath);
         engineFree(tabScratchPath);
     }
     tabScratchPath = path;
@@ -146,7 +150,7 @@ void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWin
 void removeTabScratchFile() {
     if (!tabScratchPath)
         return;
-    std::remove(tabScratchPath);
+    removeFile(tabScratchPath);
     engineFree(tabScratchPath);
     tabScratchPath = nullptr;
 }

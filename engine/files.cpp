@@ -6,6 +6,10 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "text_encoding.h"
+
+#include <cerrno>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #endif
@@ -13,12 +17,47 @@
 static unsigned long opensUntilFailure; // 0: no failure planned
 static void (*openWatcher)(const char* path, const char* mode);
 
+#ifdef _WIN32
+
+// The runtime's "A" calls would take the path in the code page, which holds
+// few of the letters a name may have; the "W" calls take them all.
+std::FILE* openUtf8File(const char* path, const char* mode) {
+    wchar_t widePath[widePathRoom];
+    wchar_t wideMode[8];
+    std::size_t at = 0;
+    for (; mode[at] && at + 1 < sizeof wideMode / sizeof wideMode[0]; ++at)
+        wideMode[at] = static_cast<unsigned char>(mode[at]);
+    wideMode[at] = L'\0';
+    if (!widePathInto(path, widePath, widePathRoom)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(widePath, wideMode);
+}
+
+bool removeFile(const char* path) {
+    wchar_t widePath[widePathRoom];
+    return widePathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
+}
+
+#else
+
+std::FILE* openUtf8File(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
+
+bool removeFile(const char* path) {
+    return std::remove(path) == 0;
+}
+
+#endif
+
 std::FILE* openFile(const char* path, const char* mode) {
     if (opensUntilFailure != 0 && --opensUntilFailure == 0)
         return nullptr;
     if (openWatcher)
         openWatcher(path, mode);
-    return std::fopen(path, mode);
+    return openUtf8File(path, mode);
 }
 
 void failFileOpen(unsigned long nth) {

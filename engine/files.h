@@ -5,8 +5,18 @@
 
 #include <cstdio>
 
-// fopen, except that the open a test planned to fail returns null.
+// Every path of the program is UTF-8; on Windows these calls give the system
+// its UTF-16 form, so that a name in any script opens.
+
+// fopen of a UTF-8 path. A path that is not UTF-8 fails with EINVAL, as the
+// system fails a name it cannot hold.
+std::FILE* openUtf8File(const char* path, const char* mode);
+
+// openUtf8File, except that the open a test planned to fail returns null.
 std::FILE* openFile(const char* path, const char* mode);
+
+// remove of a UTF-8 path; false when the file was not removed.
+bool removeFile(const char* path);
 
 // Makes the nth openFile from now on fail (1: the next one); 0 lets all succeed.
 void failFileOpen(unsigned long nth);

@@ -1,8 +1,15 @@
 #include "temp_folder.h"
 
+#include "memory.h"
+
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
+
+#include "text_encoding.h"
+
+#include <cwchar>
 
 // Only the kernel's file calls are needed here, nothing of the window system.
 #include <windef.h>
@@ -11,42 +18,88 @@
 
 const char pathSeparator = '\\';
 
-std::size_t tempFolder(char* buffer, std::size_t room) {
-    return GetTempPathA(static_cast<DWORD>(room), buffer);
+std::size_t tempFolder(char* buffer, std::size_t room, std::size_t* bytes) {
+    *bytes = 0;
+    wchar_t wide[tempFolderRoom];
+    const DWORD length = GetTempPathW(static_cast<DWORD>(tempFolderRoom), wide);
+    if (length == 0 || length >= tempFolderRoom)
+        return length;
+    if (!utf8PathInto(wide, buffer, room))
+        return 0;
+    *bytes = std::strlen(buffer);
+    return length;
+}
+
+ScratchPath scratchFilePath(const char* name, char** path) {
+    *path = nullptr;
+    // The runtime's wide copy of the environment: TMP in any script.
+    const wchar_t* folder = _wgetenv(L"TMP");
+    wchar_t fallback[tempFolderRoom];
+    if (!folder || !*folder) {
+        const DWORD length = GetTempPathW(static_cast<DWORD>(tempFolderRoom), fallback);
+        if (length == 0 || length >= tempFolderRoom)
+            return ScratchPath::noFolder;
+        fallback[length - 1] = L'\0';
+        folder = fallback;
+    }
+    const std::size_t folderSize = utf8PathSize(folder);
+    if (folderSize == 0)
+        return ScratchPath::noFolder;
+    const std::size_t nameSize = std::strlen(name) + 1;
+    char* block = static_cast<char*>(engineAlloc(folderSize + nameSize));
+    if (!block)
+        return ScratchPath::noMemory;
+    utf8PathInto(folder, block, folderSize);
+    block[folderSize - 1] = pathSeparator;
+    std::memcpy(block + folderSize, name, nameSize);
+    *path = block;
+    return ScratchPath::made;
 }
 
 #else
 
-#include <cstdlib>
-#include <cstring>
-
 const char pathSeparator = '/';
 
-std::size_t tempFolder(char* buffer, std::size_t room) {
+std::size_t tempFolder(char* buffer, std::size_t room, std::size_t* bytes) {
+    *bytes = 0;
     const char* folder = std::getenv("TMPDIR");
     if (!folder || !*folder)
         folder = "/tmp/";
     const std::size_t length = std::strlen(folder);
     const bool addSeparator = folder[length - 1] != pathSeparator;
     const std::size_t total = length + (addSeparator ? 1 : 0);
-    if (total >= room)
+    if (total >= tempFolderRoom || total >= room)
         return total;
     std::memcpy(buffer, folder, length);
     if (addSeparator)
         buffer[length] = pathSeparator;
     buffer[total] = '\0';
+    *bytes = total;
     return total;
 }
 
-#endif
-
-const char* scratchFolder(char (&fallback)[scratchFolderRoom]) {
-    const char* tmp = std::getenv("TMP");
-    if (tmp && *tmp)
-        return tmp;
-    const std::size_t length = tempFolder(fallback, tempFolderRoom);
-    if (length == 0 || length >= tempFolderRoom)
-        return nullptr;
-    fallback[length - 1] = '\0';
-    return fallback;
+ScratchPath scratchFilePath(const char* name, char** path) {
+    *path = nullptr;
+    const char* folder = std::getenv("TMP");
+    char fallback[pathLimitBytes];
+    if (!folder || !*folder) {
+        std::size_t bytes = 0;
+        const std::size_t length = tempFolder(fallback, sizeof fallback, &bytes);
+        if (length == 0 || length >= tempFolderRoom)
+            return ScratchPath::noFolder;
+        fallback[bytes - 1] = '\0';
+        folder = fallback;
+    }
+    const std::size_t folderLength = std::strlen(folder);
+    const std::size_t nameSize = std::strlen(name) + 1;
+    char* block = static_cast<char*>(engineAlloc(folderLength + 1 + nameSize));
+    if (!block)
+        return ScratchPath::noMemory;
+    std::memcpy(block, folder, folderLength);
+    block[folderLength] = pathSeparator;
+    std::memcpy(block + folderLength + 1, name, nameSize);
+    *path = block;
+    return ScratchPath::made;
 }
+
+#endif

@@ -48,6 +48,19 @@ wchar_t* widenText(const char* bytes, std::size_t length, TextEncoding encoding,
     return wide;
 }
 
+std::size_t widenTextInto(const char* bytes, std::size_t length, TextEncoding encoding,
+                          wchar_t* buffer, std::size_t room) {
+    if (room == 0)
+        return 0;
+    int count = 0;
+    if (length > 0 && fitsInt(length) && fitsInt(room))
+        count = MultiByteToWideChar(codePageOf(encoding), 0, bytes, static_cast<int>(length),
+                                    buffer, static_cast<int>(room - 1));
+    const std::size_t units = count > 0 ? static_cast<std::size_t>(count) : 0;
+    buffer[units] = L'\0';
+    return units;
+}
+
 char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
                  std::size_t* byteLength, bool* lossless) {
     *byteLength = 0;
@@ -112,4 +125,40 @@ char* utf8Path(const wchar_t* path) {
     std::size_t bytes = 0;
     bool lossless = true;
     return narrowText(path, std::wcslen(path), TextEncoding::utf8, &bytes, &lossless);
+}
+
+bool widePathInto(const char* path, wchar_t* buffer, std::size_t room) {
+    if (room == 0)
+        return false;
+    buffer[0] = L'\0';
+    const std::size_t length = std::strlen(path);
+    if (!isStrictUtf8(path, length) || !fitsInt(length) || !fitsInt(room))
+        return false;
+    if (length == 0)
+        return true;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, path, static_cast<int>(length), buffer,
+                                          static_cast<int>(room - 1));
+    if (units <= 0) { // too long for the buffer
+        buffer[0] = L'\0';
+        return false;
+    }
+    buffer[units] = L'\0';
+    return true;
+}
+
+bool utf8PathInto(const wchar_t* path, char* buffer, std::size_t room) {
+    if (room == 0 || !fitsInt(room))
+        return false;
+    // The terminator is converted with the rest (length -1).
+    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, buffer, static_cast<int>(room), nullptr,
+                            nullptr) <= 0) {
+        buffer[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+std::size_t utf8PathSize(const wchar_t* path) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
 }

@@ -4,6 +4,7 @@
 #include "../engine/cook_results.h"
 #include "../engine/files.h"
 #include "../engine/memory.h"
+#include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "../shell/box_text.h"
 #include "../shell/messages.h"
@@ -19,11 +20,11 @@ namespace {
 // The 1-based index of the file type chosen is what is saved, and how.
 enum SaveKind { textNew = 1, textAppend = 2, recordCopy = 3, recordAppend = 4, allFiles = 5 };
 
-const char saveFilter[] = "Text Files\0*.TXT\0"
-                          "Text Files (append)\0*.TXT\0"
-                          "TAB-delimited Text Files\0*.TXT\0"
-                          "TAB-delimited Text Files (append)\0*.TXT\0"
-                          "All Files\0*.*\0";
+const wchar_t saveFilter[] = L"Text Files\0*.TXT\0"
+                             L"Text Files (append)\0*.TXT\0"
+                             L"TAB-delimited Text Files\0*.TXT\0"
+                             L"TAB-delimited Text Files (append)\0*.TXT\0"
+                             L"All Files\0*.*\0";
 
 void showError(HWND window, const char* text) {
     MessageBoxA(window, text, "Error", MB_ICONERROR | MB_OK);
@@ -55,7 +56,11 @@ void copyTabRecord(HWND window, const char* path) {
             return;
         }
     }
-    if (!CopyFileA(tabScratchPath, path, FALSE))
+    // Both paths are UTF-8; the system takes them as UTF-16. A name that
+    // does not convert is one that can't be created.
+    static wchar_t from[widePathRoom], to[widePathRoom];
+    if (!widePathInto(tabScratchPath, from, widePathRoom) ||
+        !widePathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
         showError(window, "Failed to create the destination file!");
 }
 
@@ -177,22 +182,25 @@ void saveText(HWND window, const char* path, const char* mode) {
 } // namespace
 
 void saveResults(HWND window) {
-    char path[2048];
-    path[0] = '\0';
-    OPENFILENAMEA request{};
+    wchar_t chosen[2048];
+    chosen[0] = L'\0';
+    OPENFILENAMEW request{};
     request.lStructSize = 76; // the size that every version of the dialog knows
     request.hwndOwner = window;
     request.lpstrFilter = saveFilter;
     request.nFilterIndex = textNew;
-    request.lpstrFile = path;
-    request.nMaxFile = sizeof path;
-    request.lpstrTitle = "Save the Results";
+    request.lpstrFile = chosen;
+    request.nMaxFile = sizeof chosen / sizeof chosen[0];
+    request.lpstrTitle = L"Save the Results";
     request.Flags = OFN_LONGNAMES | OFN_HIDEREADONLY;
-    request.lpstrDefExt = "txt";
-    if (!GetSaveFileNameA(&request)) {
+    request.lpstrDefExt = L"txt";
+    if (!GetSaveFileNameW(&request)) {
         showCommonDialogFailure(window, CommDlgExtendedError());
         return;
     }
+    // As every path of the program, UTF-8: at most three bytes a unit.
+    char path[sizeof chosen / sizeof chosen[0] * 3];
+    utf8PathInto(chosen, path, sizeof path);
     // Only now, with the dialog gone, is anything read: whatever reached the
     // window meanwhile, a second launch's file for one, is what gets saved.
     switch (request.nFilterIndex) {

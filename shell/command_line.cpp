@@ -1,3 +1,4 @@
+#include "../engine/text_encoding.h"
 #include "shell.h"
 
 char* commandArgument;
@@ -28,5 +29,9 @@ char* commandArgumentOf(char* commandLine) {
 }
 
 char* getCommandArgument() {
-    return commandArgumentOf(GetCommandLineA());
+    // The wide command line holds a name in any script, where the code page's
+    // would hold a question mark; as UTF-8 it parses as before, a quote and a
+    // space being the same single bytes. The copy lives for the whole run.
+    char* line = utf8Path(GetCommandLineW());
+    return line ? commandArgumentOf(line) : noArgument;
 }

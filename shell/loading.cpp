@@ -1,5 +1,6 @@
 #include "../engine/files.h"
 #include "../engine/memory.h"
+#include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "shell.h"
 
@@ -11,7 +12,7 @@
 
 void loadIntoSource(HWND window, const char* path, bool focusCook) {
     errno = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = openUtf8File(path, "rb");
     if (!file) {
         showOpenFailure(window, path, errno);
         return;
@@ -44,26 +45,29 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
 }
 
 void openWithDialog(HWND window) {
-    char path[2048] = "";
-    OPENFILENAMEA settings{};
+    wchar_t path[2048] = L"";
+    OPENFILENAMEW settings{};
     settings.lStructSize = 76; // the size that every version of the dialog knows
     settings.hwndOwner = window;
-    settings.lpstrFilter = "All Files\0*.*\0Text Files\0*.TXT\0";
+    settings.lpstrFilter = L"All Files\0*.*\0Text Files\0*.TXT\0";
     settings.nFilterIndex = 1;
     settings.lpstrFile = path;
-    settings.nMaxFile = sizeof path;
-    settings.lpstrTitle = "Open a File For Cooking";
+    settings.nMaxFile = sizeof path / sizeof path[0];
+    settings.lpstrTitle = L"Open a File For Cooking";
     settings.Flags = OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    settings.lpstrDefExt = "txt";
-    if (!GetOpenFileNameA(&settings)) {
+    settings.lpstrDefExt = L"txt";
+    if (!GetOpenFileNameW(&settings)) {
         showCommonDialogFailure(window, CommDlgExtendedError());
         return;
     }
-    loadIntoSource(window, path, false);
+    // At most three bytes of UTF-8 a unit: the chosen path always fits.
+    char chosen[sizeof path / sizeof path[0] * 3];
+    utf8PathInto(path, chosen, sizeof chosen);
+    loadIntoSource(window, chosen, false);
 }
 
 void openDroppedFile(HWND window, HDROP drop) {
-    if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) != 1) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) {
         HWND top = GetTopWindow(nullptr);
         BringWindowToTop(window);
         MessageBoxA(window, "One file at a time please.", "Drag and drop", MB_OK);
@@ -71,16 +75,19 @@ void openDroppedFile(HWND window, HDROP drop) {
         DragFinish(drop);
         return;
     }
-    // Sized from the drop, so that a path of any length loads.
-    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-    char* path = static_cast<char*>(engineAlloc(length + 1));
+    // Taken in full, however long: the drop counts in UTF-16 units, as the
+    // system counts a path, and the path is then kept as UTF-8, sized for it.
+    static wchar_t dropped[widePathRoom];
+    const UINT length = DragQueryFileW(drop, 0, dropped, static_cast<UINT>(widePathRoom));
+    DragFinish(drop);
+    dropped[length < widePathRoom ? length : 0] = L'\0';
+    const std::size_t size = utf8PathSize(dropped);
+    char* path = static_cast<char*>(engineAlloc(size));
     if (!path) {
-        DragFinish(drop);
-        showMemoryShortfall(window, "Failed to allocate enough memory!", length + 1.0);
+        showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
         return;
     }
-    DragQueryFileA(drop, 0, path, length + 1);
-    DragFinish(drop);
+    utf8PathInto(dropped, path, size);
     loadIntoSource(window, path, false);
     engineFree(path);
 }

@@ -2,6 +2,7 @@
 #include "messages.h"
 #include "../engine/memory.h"
 #include "../engine/report_error.h"
+#include "../engine/text_encoding.h"
 #include "message_owner.h"
 
 #include <cstdio>
@@ -20,15 +21,29 @@ void showMemoryShortfall(HWND window, const char* caption, double size) {
 
 void showPathFailure(HWND window, const char* format, const char* caption, const char* path,
                      int error) {
-    // Sized for the whole path, however long it is.
+    // Sized for the whole path, however long it is: the UTF-8 text and, after
+    // it, its UTF-16 form, which has no more units than the text has bytes.
     const std::size_t size = std::strlen(format) + std::strlen(path) + 16;
-    char* text = static_cast<char*>(engineAlloc(size));
+    const std::size_t wideOffset = (size + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+    const std::size_t total = (wideOffset + size) * sizeof(wchar_t);
+    char* text = static_cast<char*>(engineAlloc(total));
     if (!text) {
-        showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
+        showMemoryShortfall(window, "Failed to allocate enough memory!",
+                            static_cast<double>(total));
         return;
     }
     std::snprintf(text, size, format, path, error);
-    MessageBoxA(messageOwner(window), text, caption, MB_ICONERROR | MB_OK);
+    // The path's own letters, whatever the code page holds; the caption is
+    // the program's own, in plain ASCII.
+    wchar_t* wide = reinterpret_cast<wchar_t*>(text) + wideOffset;
+    const std::size_t length = std::strlen(text);
+    widenTextInto(text, length, encodingOf(text, length), wide, size);
+    wchar_t wideCaption[64];
+    std::size_t at = 0;
+    for (; caption[at] && at + 1 < sizeof wideCaption / sizeof wideCaption[0]; ++at)
+        wideCaption[at] = static_cast<unsigned char>(caption[at]);
+    wideCaption[at] = L'\0';
+    MessageBoxW(messageOwner(window), wide, wideCaption, MB_ICONERROR | MB_OK);
     engineFree(text);
 }
 

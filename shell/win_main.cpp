@@ -1,60 +1,84 @@
 #include "../engine/memory.h"
+#include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "shell.h"
 
 #include <commctrl.h>
 
+#include <cerrno>
 #include <cstring>
+#include <cwchar>
 
 HINSTANCE appInstance;
 
 static const char mutexName[] = "Sorvane Single Instance Mutex";
 
-// The argument as the running copy is to open it: its double quotes removed,
-// as the running copy would remove them, and made a full path. A relative name
-// means the folder this launch was started in, not the running copy's current
-// one, which any of its Open and Save As dialogs moves. Null when it can't be
-// made full (the running copy is then handed the argument as it stands).
-static char* fullPathOf(const char* argument) {
-    const std::size_t length = std::strlen(argument) + 1;
-    char* bare = static_cast<char*>(engineAlloc(length));
-    if (!bare)
-        return nullptr;
-    std::memcpy(bare, argument, length);
-    removeDoubleQuotes(bare);
-    char* full = nullptr;
-    const DWORD size = *bare ? GetFullPathNameA(bare, 0, nullptr, nullptr) : 0;
-    if (size > 0)
-        full = static_cast<char*>(engineAlloc(size));
-    if (full) {
-        const DWORD got = GetFullPathNameA(bare, size, full, nullptr);
-        if (got == 0 || got >= size) {
-            engineFree(full);
-            full = nullptr;
-        }
-    }
-    engineFree(bare);
-    return full;
+// The argument as the running copy is to open it, into full (widePathRoom
+// units): its double quotes removed, as the running copy would remove them,
+// and made a full path. A relative name means the folder this launch was
+// started in, not the running copy's current one, which any of its Open and
+// Save As dialogs moves. The wide call makes full a name of any length the
+// system takes; the single-byte one stops at 260 characters. Returns 0 when
+// made full, else the C library's error number for the failure.
+static int fullPathOf(const char* argument, wchar_t* full) {
+    static wchar_t bare[widePathRoom];
+    if (!widePathInto(argument, bare, widePathRoom))
+        return ENAMETOOLONG;
+    wchar_t* write = bare;
+    for (const wchar_t* read = bare; *read; ++read)
+        if (*read != L'"')
+            *write++ = *read;
+    *write = L'\0';
+    if (!*bare)
+        return ENOENT; // as opening an empty name fails
+    const DWORD got = GetFullPathNameW(bare, static_cast<DWORD>(widePathRoom), full, nullptr);
+    if (got == 0 || got >= widePathRoom)
+        return ENAMETOOLONG;
+    return 0;
 }
 
-// A second launch gives its argument to the running window and waits until
-// that window has loaded and cooked it.
-static void handOver(const char* argument) {
+// A second launch gives its argument to the running window, which copies it,
+// answers at once and only then opens it: this launch ends without waiting
+// for the load, the cook, or a message that the user has yet to answer.
+static void handOver(char* argument) {
     HWND running = FindWindowA("#32770", "Sorvane");
     if (!running)
         return;
-    char* full = fullPathOf(argument);
-    const char* path = full ? full : argument;
+    static wchar_t full[widePathRoom];
+    if (const int error = fullPathOf(argument, full)) {
+        // Handed over as it stands, the name would be opened in the running
+        // copy's folder: another file. This launch says so itself.
+        removeDoubleQuotes(argument);
+        showOpenFailure(nullptr, argument, error);
+        return;
+    }
+    // The single-byte kind whenever the code page holds the path, so that a
+    // running copy of an older build still takes it; the wide one otherwise.
+    const std::size_t units = std::wcslen(full);
+    std::size_t bytes = 0;
+    bool lossless = false;
+    char* narrow = narrowText(full, units, TextEncoding::codePage, &bytes, &lossless);
     COPYDATASTRUCT data{};
-    data.dwData = WM_OPENPATH;
-    data.cbData = static_cast<DWORD>(std::strlen(path) + 1);
-    data.lpData = const_cast<char*>(path);
-    SendMessageA(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-    engineFree(full);
-    // The window the user works in: the running window, or a box of its own
-    // that stands over it and has disabled it (the About box, a Save As
-    // dialog), which would lose the keyboard to the disabled window.
+    if (narrow && lossless) {
+        data.dwData = WM_OPENPATH;
+        data.cbData = static_cast<DWORD>(bytes + 1);
+        data.lpData = narrow;
+    } else {
+        data.dwData = WM_OPENWIDEPATH;
+        data.cbData = static_cast<DWORD>((units + 1) * sizeof(wchar_t));
+        data.lpData = full;
+    }
+    // The window the user works in comes to the front first: the running
+    // window, or a box of its own that stands over it and has disabled it
+    // (the About box, a Save As dialog), which would lose the keyboard to the
+    // disabled window. Done before the send, the request is handled before
+    // the hand-over (Wine hands it to the window's thread as a message), so
+    // that a message box the open then shows is made by the thread in front
+    // and comes to the front itself; done after, it would be handled inside
+    // that box's loop and put the disabled window over the box.
     SetForegroundWindow(GetLastActivePopup(running));
+    SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    engineFree(narrow);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

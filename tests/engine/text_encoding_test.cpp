@@ -151,6 +151,40 @@ TEST(TextConversion, PathsGoBetweenUtf8AndTheSystemsWideNames) {
     EXPECT_EQ(widePath("C:\\Caf\xE9.txt"), nullptr); // not UTF-8: no such path
 }
 
+// Into a caller's buffer, as a file is opened: no memory of its own, and a
+// path that does not fit or is not UTF-8 is refused, never cut short.
+TEST(TextConversion, PathsGoIntoABufferWhole) {
+    const char name[] = "C:\\\xD0\x94\xF0\x9F\x98\x80.txt"; // C:\Д😀.txt
+    const std::wstring wide = L"C:\\\u0414\xD83D\xDE00.txt";
+    const unsigned long before = engineAllocations();
+    wchar_t units[16];
+    struct Case {
+        const char* what;
+        const char* path;
+        std::size_t room;
+        bool made;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"room to spare", name, 16, true, wide},
+        {"room for it and its zero", name, wide.size() + 1, true, wide},
+        {"one unit short", name, wide.size(), false, L""},
+        {"not UTF-8", "C:\\Caf\xE9.txt", 16, false, L""},
+        {"empty", "", 1, true, L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(widePathInto(c.path, units, c.room), c.made) << c.what;
+        EXPECT_EQ(std::wstring(units), c.wide) << c.what;
+    }
+    char bytes[16];
+    EXPECT_EQ(utf8PathSize(wide.c_str()), sizeof name);
+    EXPECT_TRUE(utf8PathInto(wide.c_str(), bytes, sizeof name));
+    EXPECT_STREQ(bytes, name);
+    EXPECT_FALSE(utf8PathInto(wide.c_str(), bytes, sizeof name - 1));
+    EXPECT_STREQ(bytes, "");
+    EXPECT_EQ(engineAllocations(), before);
+}
+
 TEST(TextConversion, AFailedAllocationSaysHowMuchWasAskedFor) {
     const long live = engineLiveBlocks();
     std::size_t count = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -35,6 +36,23 @@ std::string textOf(HWND control) {
     text.resize(static_cast<std::size_t>(got));
     return text;
 }
+
+static std::wstring wideOf(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+const std::wstring foreignFolder = L"\u0414\u043c\u0438\u0442\u0440\u0438\u0439"; // Дмитрий
+const std::vector<ForeignName> foreignNames = {
+    {"Cyrillic", L"\u0444\u043e\u0440\u043c\u0430.txt"},   // форма.txt
+    {"CJK", L"\u6771\u4eac \u30d5\u30a9\u30fc\u30e0.txt"}, // 東京 フォーム.txt
+    {"an emoji", L"form-\U0001F600.txt"},
+};
 
 std::string classOf(HWND window) {
     char name[64] = "";
@@ -209,27 +227,30 @@ OtherWindow::~OtherWindow() {
     thread.join();
 }
 
-Launch::Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp) {
-    std::string commandLine =
-        "\"" + programPath + "\"" + (arguments.empty() ? "" : " ") + arguments;
+Launch::Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp)
+    : Launch(wideOf(arguments), folder, tmp) {}
+
+Launch::Launch(const std::wstring& arguments, const fs::path& folder, const fs::path& tmp) {
+    std::wstring commandLine =
+        L"\"" + wideOf(programPath) + L"\"" + (arguments.empty() ? L"" : L" ") + arguments;
     // The environment block: this process's own, with TMP replaced. Wine's
     // prefix would override a TMP set on the Unix side.
-    std::string environment;
-    char* own = GetEnvironmentStringsA();
-    for (const char* at = own; *at; at += std::strlen(at) + 1)
-        if (_strnicmp(at, "TMP=", 4) != 0)
-            environment.append(at, std::strlen(at) + 1);
-    FreeEnvironmentStringsA(own);
-    environment += "TMP=" + tmp.string();
-    environment += '\0';
-    environment += '\0';
-    STARTUPINFOA startup{};
+    std::wstring environment;
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* at = own; *at; at += std::wcslen(at) + 1)
+        if (_wcsnicmp(at, L"TMP=", 4) != 0)
+            environment.append(at, std::wcslen(at) + 1);
+    FreeEnvironmentStringsW(own);
+    environment += L"TMP=" + tmp.wstring();
+    environment += L'\0';
+    environment += L'\0';
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+    started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                              // Without a console of its own: one shared with this test
                              // makes Wine end the dialog as soon as it stands.
-                             DETACHED_PROCESS, environment.data(), folder.string().c_str(),
-                             &startup, &process);
+                             DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                             folder.wstring().c_str(), &startup, &process);
 }
 
 Launch::~Launch() {
@@ -340,12 +361,23 @@ void fillSave(HWND dialog, int kind, const std::string& name) {
                  reinterpret_cast<LPARAM>(name.c_str()));
 }
 
+void fillSave(HWND dialog, int kind, const std::wstring& name) {
+    fillSave(dialog, kind, std::string());
+    SendMessageW(GetDlgItem(dialog, saveNameField), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(name.c_str()));
+}
+
 void pressSave(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 void chooseSave(HWND dialog, int kind, const std::string& name) {
+    fillSave(dialog, kind, name);
+    pressSave(dialog);
+}
+
+void chooseSave(HWND dialog, int kind, const std::wstring& name) {
     fillSave(dialog, kind, name);
     pressSave(dialog);
 }

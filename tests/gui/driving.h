@@ -43,6 +43,14 @@ template <typename What> bool within(What what, int milliseconds = 10000) {
 // A control's text, asked for with messages: GetWindowTextA does not send them
 // to a window of another process.
 std::string textOf(HWND control);
+// Names outside the code page, as users have them: a folder and files in
+// Cyrillic, in CJK and with an emoji (a character of two UTF-16 units).
+struct ForeignName {
+    const char* what;
+    std::wstring name;
+};
+extern const std::wstring foreignFolder;
+extern const std::vector<ForeignName> foreignNames;
 
 std::string classOf(HWND window);
 
@@ -132,6 +140,9 @@ struct Launch {
 
     // Starts sorvane.exe with the argument tail, in folder, with TMP set to tmp.
     Launch(const std::string& arguments, const fs::path& folder, const fs::path& tmp);
+    // The same with the tail in UTF-16: the wide command line and environment
+    // carry names in any script.
+    Launch(const std::wstring& arguments, const fs::path& folder, const fs::path& tmp);
     ~Launch();
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;
@@ -240,9 +251,11 @@ std::string saveName(HWND dialog);
 
 // Selects the file type of this 1-based index and types name.
 void fillSave(HWND dialog, int kind, const std::string& name);
+void fillSave(HWND dialog, int kind, const std::wstring& name);
 void pressSave(HWND dialog);
 // Both: fills the dialog in and presses Save.
 void chooseSave(HWND dialog, int kind, const std::string& name);
+void chooseSave(HWND dialog, int kind, const std::wstring& name);
 
 // Clicks Save of the main window, chooses file type kind and name in the Save
 // As dialog and presses its Save; then the message box Save shows, read and

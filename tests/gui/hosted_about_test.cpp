@@ -299,3 +299,28 @@ TEST_F(HostedAbout, TheShortcutsFolderWithoutTmpOrWithALongOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A TMP in any script holds the shortcut, and the shell is asked to open it
+// there.
+TEST_F(HostedAbout, TheShortcutGoesToATmpInAnyScript) {
+    const std::wstring names[] = {foreignFolder, L"\u6771\u4eac", L"tmp-\U0001F600"};
+    open();
+    for (const std::wstring& name : names) {
+        const fs::path foreign = folder / name;
+        fs::create_directories(foreign);
+        _wputenv_s(L"TMP", foreign.wstring().c_str());
+        SetEnvironmentVariableW(L"TMP", foreign.wstring().c_str());
+        fs::remove(recordFile());
+        const ShownBox told = clickAnswering();
+        EXPECT_EQ(told.window, nullptr)
+            << utf8Of(name) << ": " << told.caption << ": " << told.text;
+        EXPECT_EQ(readFile(foreign / "~svurlhp.url"), shortcutBytes) << utf8Of(name);
+        EXPECT_TRUE(within([] { return recordedStarts().size() == 1; })) << utf8Of(name);
+        EXPECT_TRUE(IsWindow(box)) << utf8Of(name);
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << utf8Of(name);
+    }
+}
+
+} // namespace

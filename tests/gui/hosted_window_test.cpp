@@ -56,6 +56,7 @@ std::string shortfall(double bytes) {
 // A message box seen in this process, with the icon it shows.
 struct SeenBox {
     std::string caption, text;
+    std::wstring wideText = {}; // the text as it stands, in any script
     HWND owner = nullptr;
     enum class Icon { none, error, other } icon = Icon::none;
 };
@@ -73,7 +74,8 @@ class HostedWindow : public HostedMainWindow {
     // A box of this process: its icon can be told apart by its pixels.
     static SeenBox read(HWND box) {
         const ShownBox shown = readBox(box);
-        SeenBox seen{shown.caption, shown.text, shown.owner};
+        SeenBox seen{shown.caption, shown.text, lettersOf(GetDlgItem(box, messageBoxText)),
+                     shown.owner};
         const auto icon = pixelsOf(shown.icon);
         if (icon.empty())
             seen.icon = SeenBox::Icon::none;
@@ -114,6 +116,51 @@ class HostedWindow : public HostedMainWindow {
         return seen;
     }
 
+    // A second launch's hand-over, sent as sendAnswering sends: the window
+    // answers the sender as soon as it has copied the path, so the messages
+    // are read until its handling of the hand-over has returned, as a hook
+    // on its thread tells. *answeredEarly: whether the sender was answered
+    // while a message box of the hand-over stood.
+    std::vector<SeenBox> handOverAnswering(const COPYDATASTRUCT& data,
+                                           bool* answeredEarly = nullptr) {
+        handOverReturned = false;
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, handOverHook, nullptr, hostThread);
+        EXPECT_NE(hook, nullptr);
+        std::atomic<bool> answered{false};
+        bool early = false;
+        std::thread sender([&] {
+            SendMessageA(window, WM_COPYDATA, 0,
+                         reinterpret_cast<LPARAM>(const_cast<COPYDATASTRUCT*>(&data)));
+            answered = true;
+        });
+        std::vector<SeenBox> seen;
+        within(
+            [&] {
+                if (HWND box = shownBox()) {
+                    seen.push_back(read(box));
+                    // A sender that waits for the box waits until it is gone.
+                    early = within([&] { return answered.load(); }, 5000);
+                    SendMessageA(box, WM_COMMAND, IDOK, 0);
+                    within([&] { return !IsWindow(box); });
+                }
+                return answered.load() && handOverReturned.load();
+            },
+            60000);
+        sender.join();
+        UnhookWindowsHookEx(hook);
+        if (answeredEarly)
+            *answeredEarly = early;
+        return seen;
+    }
+
+    static inline std::atomic<bool> handOverReturned{false};
+    static LRESULT CALLBACK handOverHook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_COPYDATA)
+            handOverReturned = true;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
     // Which of the main window and front stands higher, passing over box.
     HWND topOf(HWND box) const {
         for (HWND at = GetTopWindow(nullptr); at; at = GetWindow(at, GW_HWNDNEXT))
@@ -137,6 +184,20 @@ class HostedWindow : public HostedMainWindow {
         }
         GlobalUnlock(drop);
         return static_cast<HDROP>(drop);
+    }
+
+    // A drop as the shell makes it for names in any script: UTF-16 paths.
+    std::vector<SeenBox> dropWide(const std::wstring& path) {
+        const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+        HGLOBAL handle = GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(GlobalLock(handle));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        std::memcpy(files + 1, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(handle);
+        auto seen = sendAnswering(WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0);
+        EXPECT_EQ(GlobalSize(handle), 0u) << "the drop was not released";
+        return seen;
     }
 
     std::vector<SeenBox> drop(const std::vector<std::string>& paths, HWND* top = nullptr) {
@@ -391,32 +452,86 @@ TEST_F(HostedWindow, FailedLoadsAreToldAndChangeNothing) {
     }
 }
 
-// A second launch's text that does not end in its zero byte, or carries
-// another tag, is not acted on; one that does is opened from a copy.
+// A dropped file of any name loads; a long one is counted in characters, as
+// the system counts a path, not in the bytes of its UTF-8. One that fails is
+// named in its own letters.
+TEST_F(HostedWindow, ADroppedNameInAnyScriptLoads) {
+    const fs::path inside = folder / foreignFolder;
+    fs::create_directories(inside);
+    std::vector<std::pair<std::string, fs::path>> cases;
+    for (const ForeignName& name : foreignNames)
+        cases.emplace_back(name.what, inside / name.name);
+    fs::path deep = inside;
+    while (deep.wstring().size() < 240)
+        deep /= std::wstring(30, L'\u0434');
+    fs::create_directories(deep);
+    cases.emplace_back("a Cyrillic path of about 250 characters", deep / L"\u0444.txt");
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        writeFile(cases[at].second, "d=" + std::to_string(at));
+        const auto seen = dropWide(cases[at].second.wstring());
+        EXPECT_TRUE(seen.empty()) << cases[at].first << ": " << (seen.empty() ? "" : seen[0].text);
+        EXPECT_EQ(text(IDC_RESULT), "d:  " + std::to_string(at) + "\r\n") << cases[at].first;
+    }
+    const fs::path missing = inside / L"\u043d\u0435\u0442.txt";
+    const auto seen = dropWide(missing.wstring());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Failed to open the file");
+    EXPECT_EQ(utf8Of(seen[0].wideText),
+              utf8Of(L"Can't open the following file:\n" + missing.wstring() + L"\nError code: 2"));
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
+}
+
+// A second launch's text that does not end in its zero, or carries another
+// tag, is not acted on; one that does is opened from a copy. The two kinds
+// alike: the code page's bytes, as every build sends, and UTF-16 for a name
+// that the code page does not hold.
 TEST_F(HostedWindow, AHandOverIsOpenedOnlyWhenWhole) {
+    const fs::path cyrillic = folder / L"\u0414\u043c\u0438\u0442\u0440\u0438\u0439";
+    fs::create_directories(cyrillic);
+    const fs::path wideFile = cyrillic / L"\u0444\u043e\u0440\u043c\u0430-\u6771\u4eac.txt";
+    writeFile(wideFile, "w=2");
     writeFile(folder / "form.txt", "h=1");
     // In quotes, which openPath removes from its copy, not from what was sent.
     std::string name = "\"";
     name += (folder / "form.txt").string();
     name += '"';
-    auto handOver = [&](ULONG_PTR tag, DWORD size) {
-        COPYDATASTRUCT data{tag, size, const_cast<char*>(name.c_str())};
-        return sendAnswering(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    const std::wstring wideName = L"\"" + wideFile.wstring() + L"\"";
+    auto handOver = [&](ULONG_PTR tag, DWORD size, bool* answeredEarly = nullptr) {
+        const COPYDATASTRUCT data{tag, size, const_cast<char*>(name.c_str())};
+        return handOverAnswering(data, answeredEarly);
     };
+    auto handOverWide = [&](ULONG_PTR tag, DWORD size) {
+        const COPYDATASTRUCT data{tag, size, const_cast<wchar_t*>(wideName.c_str())};
+        return handOverAnswering(data);
+    };
+    const DWORD wideSize = static_cast<DWORD>((wideName.size() + 1) * sizeof(wchar_t));
     EXPECT_TRUE(handOver(WM_OPENPATH, static_cast<DWORD>(name.size())).empty());
     EXPECT_TRUE(handOver(WM_OPENPATH + 1, static_cast<DWORD>(name.size() + 1)).empty());
+    EXPECT_TRUE(handOverWide(WM_OPENWIDEPATH, wideSize - 2).empty()) << "without its zero";
+    EXPECT_TRUE(handOverWide(WM_OPENWIDEPATH, wideSize - 1).empty()) << "an odd size";
     EXPECT_EQ(text(IDC_SOURCE), "") << "an unterminated or foreign block was opened";
-    failAllocation(1);
-    const auto seen = handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1));
-    failAllocation(0);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, "Failed to allocate enough memory!");
-    EXPECT_EQ(seen[0].owner, window);
-    EXPECT_EQ(text(IDC_SOURCE), "");
+    // Each block that the copy takes: the UTF-16 form, then the UTF-8 one.
+    for (unsigned long nth : {1ul, 2ul}) {
+        failAllocation(nth);
+        bool answeredEarly = false;
+        const auto seen =
+            handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1), &answeredEarly);
+        failAllocation(0);
+        ASSERT_EQ(seen.size(), 1u) << nth;
+        EXPECT_EQ(seen[0].caption, "Failed to allocate enough memory!") << nth;
+        EXPECT_EQ(seen[0].owner, window) << nth;
+        EXPECT_TRUE(answeredEarly) << nth << ": the sender waited for the message";
+        EXPECT_EQ(text(IDC_SOURCE), "") << nth;
+        EXPECT_EQ(engineLiveBlocks(), liveBlocks) << nth;
+    }
     EXPECT_TRUE(handOver(WM_OPENPATH, static_cast<DWORD>(name.size() + 1)).empty());
     EXPECT_EQ(text(IDC_RESULT), "h:  1\r\n");
     EXPECT_EQ(name.front(), '"') << "the sender's text was changed";
     EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1) << "more than the TAB scratch path";
+    EXPECT_TRUE(handOverWide(WM_OPENWIDEPATH, wideSize).empty());
+    EXPECT_EQ(text(IDC_RESULT), "w:  2\r\n") << "the wide kind";
+    EXPECT_EQ(wideName.front(), L'"') << "the sender's text was changed";
+    EXPECT_EQ(engineLiveBlocks(), liveBlocks + 1);
 }
 
 // Each allocation of a cook made to fail in turn: one message each time, with

@@ -37,6 +37,11 @@ TEST_F(Loading, ASecondLaunchLoadsTheBytesAsTheyAre) {
         paste(IDC_RESULT, "stale");
         Launch second("form.txt", folder, tmp);
         EXPECT_EQ(second.exitCode(), 0) << bytes.what;
+        // The second launch ends once its path is taken; the cook follows.
+        within([&] {
+            return text(IDC_SOURCE) == bytes.source && text(IDC_RESULT) == bytes.result &&
+                   !enabled(IDC_COOK) && enabled(IDC_PRINT);
+        });
         EXPECT_EQ(text(IDC_SOURCE), bytes.source) << bytes.what;
         EXPECT_EQ(text(IDC_RESULT), bytes.result) << bytes.what;
         EXPECT_FALSE(enabled(IDC_COOK)) << bytes.what << ": Cook after the cook";
@@ -116,7 +121,8 @@ TEST_F(Loading, APathThatCannotBeOpenedIsToldAndChangesNothing) {
     EXPECT_FALSE(enabled(IDC_COOK) || enabled(IDC_SAVE) || enabled(IDC_PRINT));
 
     // A second launch hands over the full path, made in its own folder; what
-    // can't be made one (nothing but quotes) goes as it stands.
+    // can't be made one (nothing but quotes) the second launch tells itself,
+    // with no window of its own to own the message.
     const WindowState before = prepared();
     const std::string full = "Can't open the following file:\n" + folder.string() + "\\";
     const std::string secondMessages[] = {
@@ -131,7 +137,8 @@ TEST_F(Loading, APathThatCannotBeOpenedIsToldAndChangesNothing) {
         box = dismissBox("Failed to open the file");
         ASSERT_NE(box.window, nullptr) << failing.argument;
         EXPECT_EQ(box.text, secondMessages[at]) << failing.argument;
-        EXPECT_EQ(box.owner, window) << failing.argument;
+        const bool toldBySecond = at == 2;
+        EXPECT_EQ(box.owner, toldBySecond ? nullptr : window) << failing.argument;
         EXPECT_TRUE(box.icon) << failing.argument;
         EXPECT_EQ(second.exitCode(), 0) << failing.argument;
         EXPECT_TRUE(state() == before) << failing.argument << " changed the window";

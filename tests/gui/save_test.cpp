@@ -90,6 +90,14 @@ class Saving : public SorvaneTest {
         return afterDialog(dialog);
     }
 
+    ShownBox save(int kind, const std::wstring& name) {
+        HWND dialog = openSave();
+        if (!dialog)
+            return {};
+        chooseSave(dialog, kind, name);
+        return afterDialog(dialog);
+    }
+
     // Saves and expects no message.
     void saveQuietly(int kind, const fs::path& file) {
         const ShownBox box = save(kind, file.string());
@@ -185,6 +193,48 @@ TEST_F(Saving, AnEmptyRecordIsAppendedAsNoBytes) {
     expectFile(folder / "new.txt", "", "an empty record onto a new file");
     saveQuietly(4, folder / "old.txt");
     expectFile(folder / "old.txt", "kept", "an empty record onto an existing file");
+    exitWith(launch);
+}
+
+// Every kind onto names in any script, in a folder of another script, from
+// a TMP of another script again: the record's copy and append read the
+// scratch file there and write the chosen name.
+TEST_F(Saving, EachKindOntoANameInAnyScript) {
+    const fs::path foreignTmp = folder / L"\u6771\u4eac-tmp"; // 東京-tmp
+    fs::create_directories(foreignTmp);
+    const fs::path inside = folder / foreignFolder;
+    fs::create_directories(inside);
+    Launch launch("", folder, foreignTmp);
+    start(launch);
+    cook(cookedForm);
+    ASSERT_EQ(text(IDC_RESULT), listing);
+    const std::string existing = "kept\r\n";
+    const std::string onExisting[] = {listing, existing + listing, record, existing + record,
+                                      listing};
+    for (const ForeignName& name : foreignNames) {
+        for (int kind = 1; kind <= 5; ++kind) {
+            const std::string what = std::string(name.what) + ", kind " + std::to_string(kind);
+            const fs::path file = inside / (std::to_wstring(kind) + L"-" + name.name);
+            writeFile(file, existing);
+            const ShownBox box = save(kind, file.wstring());
+            EXPECT_EQ(box.window, nullptr)
+                << what << ": a message \"" << box.caption << "\": " << box.text;
+            expectFile(file, onExisting[kind - 1], what);
+        }
+    }
+    // A name that can't be made: the message names it in its own letters.
+    const fs::path missing = inside / L"\u043d\u0435\u0442" / foreignNames[0].name;
+    HWND dialog = openSave();
+    ASSERT_NE(dialog, nullptr);
+    chooseSave(dialog, 1, missing.wstring());
+    ASSERT_TRUE(within([&] { return !IsWindow(dialog); }));
+    HWND box = nullptr;
+    ASSERT_TRUE(within([&] { return (box = FindWindowA("#32770", "Failed to open the file")); }));
+    EXPECT_EQ(utf8Of(lettersOf(GetDlgItem(box, messageBoxText))),
+              utf8Of(L"Can't open the following file:\n" + missing.wstring() + L"\nError code: 2"));
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+    within([&] { return !IsWindow(box); });
+    activateAfterBox();
     exitWith(launch);
 }
 

@@ -36,10 +36,12 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
         SetForegroundWindow(other.handle());
         ASSERT_TRUE(within([&] { return GetForegroundWindow() == other.handle(); }));
         Launch second(handing.argument, elsewhere, tmp);
-        // The sender waits for the load and the cook, so both stand when it ends.
+        // The sender is answered once its path is copied, and ends; the load
+        // and the cook follow in the running window.
         EXPECT_EQ(second.exitCode(), 0) << handing.argument;
-        EXPECT_EQ(text(IDC_RESULT), handing.result) << handing.argument;
-        EXPECT_EQ(GetForegroundWindow(), window)
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == handing.result; }))
+            << handing.argument << ": the result box shows " << text(IDC_RESULT);
+        EXPECT_TRUE(within([&] { return GetForegroundWindow() == window; }, 3000))
             << handing.argument << ": the running window comes to the front";
     }
     EXPECT_EQ(text(IDC_SOURCE), "q=spaced");
@@ -173,7 +175,8 @@ TEST_F(StartUp, ASecondLaunchLeavesTheKeysToTheBoxOverTheWindow) {
             << box.caption;
         Launch second("form.txt", folder, tmp);
         EXPECT_EQ(second.exitCode(), 0) << box.caption;
-        EXPECT_EQ(text(IDC_RESULT), "q:  1\r\n") << box.caption << ": not cooked";
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  1\r\n"; }))
+            << box.caption << ": not cooked";
         EXPECT_TRUE(within([&] { return activeIn(window) == standing.window; }, 3000))
             << box.caption << " lost the keyboard to the window under it";
         // Keys as the user types them, to whichever window has the keyboard.
