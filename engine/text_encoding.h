@@ -57,17 +57,17 @@ char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
 std::size_t widenTextInto(const char* bytes, std::size_t length, TextEncoding encoding,
                           wchar_t* buffer, std::size_t room);
 
-// A path kept as UTF-8 as the system's calls take it, and back (engineAlloc).
-// Null when memory runs out, or for bytes that are not UTF-8.
-wchar_t* widePath(const char* path);
+// A path the system gave, as UTF-8 in a new block (engineAlloc); null when
+// memory runs out.
 char* utf8Path(const wchar_t* path);
 
 // Room for any path the system takes, in UTF-16 units with the terminator: its
 // wide calls know none longer.
 constexpr std::size_t widePathRoom = 32768;
 
-// The same two conversions into a caller's buffer of room units or bytes, so
-// that opening a file takes no memory of its own. False when path is not UTF-8
+// A path kept as UTF-8 as the system's calls take it, and back, into a
+// caller's buffer of room units or bytes, so that opening a file takes no
+// memory of its own. False when path is not UTF-8
 // or does not fit with its terminator (buffer is then left empty).
 bool widePathInto(const char* path, wchar_t* buffer, std::size_t room);
 bool utf8PathInto(const wchar_t* path, char* buffer, std::size_t room);

@@ -113,14 +113,6 @@ wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::s
     return text;
 }
 
-wchar_t* widePath(const char* path) {
-    const std::size_t length = std::strlen(path);
-    if (!isStrictUtf8(path, length))
-        return nullptr;
-    std::size_t units = 0;
-    return widenText(path, length, TextEncoding::utf8, &units);
-}
-
 char* utf8Path(const wchar_t* path) {
     std::size_t bytes = 0;
     bool lossless = true;

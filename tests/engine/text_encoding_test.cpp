@@ -139,16 +139,15 @@ TEST(TextConversion, ATextOfTheCodePageGoesThereAndBackUnchanged) {
 TEST(TextConversion, PathsGoBetweenUtf8AndTheSystemsWideNames) {
     const char name[] = "C:\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\"
                         "\xE6\x9D\xB1\xE4\xBA\xAC-\xF0\x9F\x98\x80.txt";
-    wchar_t* wide = widePath(name);
-    ASSERT_NE(wide, nullptr);
+    static wchar_t wide[widePathRoom];
+    ASSERT_TRUE(widePathInto(name, wide, widePathRoom));
     EXPECT_EQ(std::wstring(wide),
               L"C:\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\\u6771\u4EAC-\xD83D\xDE00.txt");
     char* back = utf8Path(wide);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back, name);
-    engineFree(wide);
     engineFree(back);
-    EXPECT_EQ(widePath("C:\\Caf\xE9.txt"), nullptr); // not UTF-8: no such path
+    EXPECT_FALSE(widePathInto("C:\\Caf\xE9.txt", wide, widePathRoom)); // not UTF-8: no such path
 }
 
 // Into a caller's buffer, as a file is opened: no memory of its own, and a
