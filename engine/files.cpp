@@ -24,10 +24,8 @@ static void (*openWatcher)(const char* path, const char* mode);
 std::FILE* openUtf8File(const char* path, const char* mode) {
     wchar_t widePath[widePathRoom];
     wchar_t wideMode[8];
-    std::size_t at = 0;
-    for (; mode[at] && at + 1 < sizeof wideMode / sizeof wideMode[0]; ++at)
-        wideMode[at] = static_cast<unsigned char>(mode[at]);
-    wideMode[at] = L'\0';
+    widenTextInto(mode, std::strlen(mode), TextEncoding::codePage, wideMode,
+                  sizeof wideMode / sizeof wideMode[0]);
     if (!widePathInto(path, widePath, widePathRoom)) {
         errno = EINVAL;
         return nullptr;

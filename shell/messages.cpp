@@ -39,10 +39,8 @@ void showPathFailure(HWND window, const char* format, const char* caption, const
     const std::size_t length = std::strlen(text);
     widenTextInto(text, length, encodingOf(text, length), wide, size);
     wchar_t wideCaption[64];
-    std::size_t at = 0;
-    for (; caption[at] && at + 1 < sizeof wideCaption / sizeof wideCaption[0]; ++at)
-        wideCaption[at] = static_cast<unsigned char>(caption[at]);
-    wideCaption[at] = L'\0';
+    widenTextInto(caption, std::strlen(caption), TextEncoding::codePage, wideCaption,
+                  sizeof wideCaption / sizeof wideCaption[0]);
     MessageBoxW(messageOwner(window), wide, wideCaption, MB_ICONERROR | MB_OK);
     engineFree(text);
 }
