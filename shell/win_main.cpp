@@ -13,25 +13,20 @@ HINSTANCE appInstance;
 
 static const char mutexName[] = "Sorvane Single Instance Mutex";
 
-// The argument as the running copy is to open it, into full (widePathRoom
-// units): its double quotes removed, as the running copy would remove them,
-// and made a full path. A relative name means the folder this launch was
+// The argument as the running copy is to open it, its double quotes already
+// removed as the running copy would remove them, made a full path into full
+// (widePathRoom units). A relative name means the folder this launch was
 // started in, not the running copy's current one, which any of its Open and
 // Save As dialogs moves. The wide call makes full a name of any length the
 // system takes; the single-byte one stops at 260 characters. Returns 0 when
 // made full, else the C library's error number for the failure.
 static int fullPathOf(const char* argument, wchar_t* full) {
-    static wchar_t bare[widePathRoom];
-    if (!widePathInto(argument, bare, widePathRoom))
+    static wchar_t wide[widePathRoom];
+    if (!widePathInto(argument, wide, widePathRoom))
         return ENAMETOOLONG;
-    wchar_t* write = bare;
-    for (const wchar_t* read = bare; *read; ++read)
-        if (*read != L'"')
-            *write++ = *read;
-    *write = L'\0';
-    if (!*bare)
+    if (!*wide)
         return ENOENT; // as opening an empty name fails
-    const DWORD got = GetFullPathNameW(bare, static_cast<DWORD>(widePathRoom), full, nullptr);
+    const DWORD got = GetFullPathNameW(wide, static_cast<DWORD>(widePathRoom), full, nullptr);
     if (got == 0 || got >= widePathRoom)
         return ENAMETOOLONG;
     return 0;
@@ -44,11 +39,11 @@ static void handOver(char* argument) {
     HWND running = FindWindowA("#32770", "Sorvane");
     if (!running)
         return;
+    removeDoubleQuotes(argument);
     static wchar_t full[widePathRoom];
     if (const int error = fullPathOf(argument, full)) {
         // Handed over as it stands, the name would be opened in the running
         // copy's folder: another file. This launch says so itself.
-        removeDoubleQuotes(argument);
         showOpenFailure(nullptr, argument, error);
         return;
     }
