@@ -9,6 +9,12 @@ void* engineAlloc(std::size_t size);
 void* engineRealloc(void* block, std::size_t size);
 void engineFree(void* block);
 
+// A block of engineAlloc's, freed on every path out of the scope that holds it.
+struct EngineBlock {
+    void* block;
+    ~EngineBlock() { engineFree(block); }
+};
+
 // Makes the nth allocation from now on fail (1: the next one); 0 lets all succeed.
 // engineAlloc and engineRealloc both count.
 void failAllocation(unsigned long nth);

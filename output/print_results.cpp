@@ -59,12 +59,6 @@ void tellCode(const char* caption, const char* format) {
 
 constexpr char pageFailure[] = "An error has occured durning printing.";
 
-// The text copy, released on every path.
-struct TextCopy {
-    wchar_t* units;
-    ~TextCopy() { engineFree(units); }
-};
-
 // One print on a device context whose document has started: where the next
 // line goes and what the page is like.
 struct Page {
@@ -349,14 +343,14 @@ void printResults(HWND window) {
     HWND result = GetDlgItem(window, IDC_RESULT);
     const int length = GetWindowTextLengthW(result);
     const std::size_t units = static_cast<std::size_t>(length) + 1;
-    TextCopy copy{units <= SIZE_MAX / sizeof(wchar_t)
-                      ? static_cast<wchar_t*>(engineAlloc(units * sizeof(wchar_t)))
-                      : nullptr};
-    if (!copy.units) {
+    const EngineBlock copy{
+        units <= SIZE_MAX / sizeof(wchar_t) ? engineAlloc(units * sizeof(wchar_t)) : nullptr};
+    auto* text = static_cast<wchar_t*>(copy.block);
+    if (!text) {
         MessageBoxA(window, "Not enough memory for this operation.", "Print", MB_OK | MB_ICONERROR);
         return;
     }
-    const int copied = GetWindowTextW(result, copy.units, static_cast<int>(units));
+    const int copied = GetWindowTextW(result, text, static_cast<int>(units));
 
     // The wide dialog: the "A" one lists a printer whose name the code page
     // can't hold with question marks, and its OK then does nothing.
@@ -399,7 +393,7 @@ void printResults(HWND window) {
     if (StartDocW(dc, &document) == SP_ERROR)
         tellCode("Sorvane: StartDoc", "Printing aborted (%d).");
     else
-        printText(dc, copy.units, copied, copies, collated);
+        printText(dc, text, copied, copies, collated);
 
     EnableWindow(window, TRUE);
     DestroyWindow(abortDialog);

@@ -144,12 +144,6 @@ struct PieceSizer {
     }
 };
 
-// Frees a block of the engine's on every path.
-struct EngineBlock {
-    void* block;
-    ~EngineBlock() { engineFree(block); }
-};
-
 void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
     filling = true;
     // Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
