@@ -485,7 +485,11 @@ ShownBox saveResultsAs(HWND window, int kind, const std::string& name) {
     // The dialog fills its controls once it stands.
     within([&] { return saveTypes(dialog.window).size() == 5; });
     chooseSave(dialog.window, kind, name);
-    if (!within([&] { return !IsWindow(dialog.window); })) {
+    return boxAfterSaveDialog(window, dialog.window);
+}
+
+ShownBox boxAfterSaveDialog(HWND window, HWND dialog) {
+    if (!within([&] { return !IsWindow(dialog); })) {
         ADD_FAILURE() << "the Save As dialog did not close";
         return {};
     }

@@ -262,6 +262,10 @@ void chooseSave(HWND dialog, int kind, const std::wstring& name);
 // answered, or none (window null). Fails the test when no dialog came.
 ShownBox saveResultsAs(HWND window, int kind, const std::string& name);
 
+// Once a Save As dialog over window has gone: the message box that Save then
+// shows, read and answered, or none (window null).
+ShownBox boxAfterSaveDialog(HWND window, HWND dialog);
+
 // The description of a font of this process; another process's fonts cannot
 // be read.
 LOGFONTA logfontOf(HFONT font);

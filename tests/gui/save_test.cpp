@@ -59,25 +59,9 @@ class Saving : public SorvaneTest {
     // Once the dialog has gone: the message box that Save then shows, read and
     // dismissed, or none (window null) when the command ended without one.
     ShownBox afterDialog(HWND dialog) {
-        if (!within([&] { return !IsWindow(dialog); })) {
-            ADD_FAILURE() << "the Save As dialog did not close";
-            return {};
-        }
-        // Handled once the window's thread waits for messages again: in the
-        // main dialog's loop, or in the loop of a box that stands by then.
-        DWORD_PTR ignored;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
-        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        HWND box = findThreadWindow(thread, [&](HWND candidate) {
-            return candidate != window && classOf(candidate) == "#32770";
-        });
-        if (!box)
-            return {};
-        within([&] { return IsWindowVisible(box) != FALSE; });
-        const ShownBox shown = readBox(box);
-        SendMessageA(box, WM_COMMAND, IDOK, 0);
-        within([&] { return !IsWindow(box); });
-        activateAfterBox();
+        const ShownBox shown = boxAfterSaveDialog(window, dialog);
+        if (shown.window)
+            activateAfterBox();
         return shown;
     }
 
