@@ -26,7 +26,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
     wchar_t wideMode[8];
     widenTextInto(mode, std::strlen(mode), TextEncoding::codePage, wideMode,
                   sizeof wideMode / sizeof wideMode[0]);
-    if (!widePathInto(path, widePath, widePathRoom)) {
+    if (!widenPathInto(path, widePath, widePathRoom)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -35,7 +35,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
 
 bool removeFile(const char* path) {
     wchar_t widePath[widePathRoom];
-    return widePathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
+    return widenPathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
 }
 
 #else

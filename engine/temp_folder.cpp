@@ -24,7 +24,7 @@ std::size_t tempFolder(char* buffer, std::size_t room, std::size_t* bytes) {
     const DWORD length = GetTempPathW(static_cast<DWORD>(tempFolderRoom), wide);
     if (length == 0 || length >= tempFolderRoom)
         return length;
-    if (!utf8PathInto(wide, buffer, room))
+    if (!narrowPathInto(wide, buffer, room))
         return 0;
     *bytes = std::strlen(buffer);
     return length;
@@ -42,14 +42,14 @@ ScratchPath scratchFilePath(const char* name, char** path) {
         fallback[length - 1] = L'\0';
         folder = fallback;
     }
-    const std::size_t folderSize = utf8PathSize(folder);
+    const std::size_t folderSize = narrowPathSize(folder);
     if (folderSize == 0)
         return ScratchPath::noFolder;
     const std::size_t nameSize = std::strlen(name) + 1;
     char* block = static_cast<char*>(engineAlloc(folderSize + nameSize));
     if (!block)
         return ScratchPath::noMemory;
-    utf8PathInto(folder, block, folderSize);
+    narrowPathInto(folder, block, folderSize);
     block[folderSize - 1] = pathSeparator;
     std::memcpy(block + folderSize, name, nameSize);
     *path = block;

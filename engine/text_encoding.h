@@ -29,13 +29,16 @@ ByteOrderMark byteOrderMarkOf(const char* bytes, std::size_t length);
 // The size in bytes of such a mark: 3, 2 or 0.
 std::size_t byteOrderMarkSize(ByteOrderMark mark);
 
-#ifdef _WIN32
+// UTF-16: a character outside the Basic Multilingual Plane is two units, a
+// high surrogate and a low one, and no text is ever cut between them.
+inline bool isHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool isLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
-// length bytes of UTF-16 in the given byte order, as text up to its first zero
-// unit, in a new block (engineAlloc) ending with a zero; *units gets the count
-// before it. A last odd byte is half a unit and no character. Null when the
-// block was not had, *units then the count asked for.
-wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::size_t* units);
+#ifdef _WIN32
 
 // The length bytes read as encoding, in a new block (engineAlloc) of UTF-16
 // ending with a zero; *wideLength gets the count of UTF-16 units before it.
@@ -51,6 +54,20 @@ wchar_t* widenText(const char* bytes, std::size_t length, TextEncoding encoding,
 char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
                  std::size_t* byteLength, bool* lossless);
 
+// How a file's text that starts with the given mark reads: as letters, or as
+// the bytes after the mark, like any byte text.
+enum class MarkedText { letters, asBytes, noMemory };
+
+// The length bytes that follow mark in a file, as letters when the mark says
+// Unicode: UTF-8 that is strict, up to its first zero byte, or UTF-16 of
+// either order, up to its first zero unit (a last odd byte is half a unit and
+// no character). *letters then gets a new block (engineAlloc) ending with a
+// zero and *units the count before it. asBytes for no mark, and for a UTF-8
+// mark before bytes that are not UTF-8 after all; noMemory when the block was
+// not had, *units then the count asked for.
+MarkedText widenMarkedText(ByteOrderMark mark, const char* bytes, std::size_t length,
+                           wchar_t** letters, std::size_t* units);
+
 // widenText into a caller's buffer of room units, the zero included; returns
 // the units before the zero. A text that does not fit gives the empty text:
 // room as many units as length bytes always fits.
@@ -59,7 +76,7 @@ std::size_t widenTextInto(const char* bytes, std::size_t length, TextEncoding en
 
 // A path the system gave, as UTF-8 in a new block (engineAlloc); null when
 // memory runs out.
-char* utf8Path(const wchar_t* path);
+char* narrowPath(const wchar_t* path);
 
 // Room for any path the system takes, in UTF-16 units with the terminator: its
 // wide calls know none longer.
@@ -69,11 +86,11 @@ constexpr std::size_t widePathRoom = 32768;
 // caller's buffer of room units or bytes, so that opening a file takes no
 // memory of its own. False when path is not UTF-8
 // or does not fit with its terminator (buffer is then left empty).
-bool widePathInto(const char* path, wchar_t* buffer, std::size_t room);
-bool utf8PathInto(const wchar_t* path, char* buffer, std::size_t room);
+bool widenPathInto(const char* path, wchar_t* buffer, std::size_t room);
+bool narrowPathInto(const wchar_t* path, char* buffer, std::size_t room);
 
-// The bytes of a UTF-8 text that utf8PathInto makes of path, its terminator
+// The bytes of a UTF-8 text that narrowPathInto makes of path, its terminator
 // included; 0 for none.
-std::size_t utf8PathSize(const wchar_t* path);
+std::size_t narrowPathSize(const wchar_t* path);
 
 #endif

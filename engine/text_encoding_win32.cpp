@@ -94,7 +94,9 @@ char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
     return narrow;
 }
 
-wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::size_t* units) {
+namespace {
+
+wchar_t* widenUtf16(const char* bytes, std::size_t length, bool bigEndian, std::size_t* units) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t count = 0;
     const auto unitAt = [&](std::size_t index) {
@@ -113,13 +115,39 @@ wchar_t* utf16Text(const char* bytes, std::size_t length, bool bigEndian, std::s
     return text;
 }
 
-char* utf8Path(const wchar_t* path) {
+} // namespace
+
+MarkedText widenMarkedText(ByteOrderMark mark, const char* bytes, std::size_t length,
+                           wchar_t** letters, std::size_t* units) {
+    *letters = nullptr;
+    *units = 0;
+    switch (mark) {
+    case ByteOrderMark::none:
+        return MarkedText::asBytes;
+    case ByteOrderMark::utf8: {
+        // Up to the first zero byte, as every text of the window. What is not
+        // UTF-8 after all keeps its bytes.
+        const std::size_t bytesUpToZero = strnlen(bytes, length);
+        if (!isStrictUtf8(bytes, bytesUpToZero))
+            return MarkedText::asBytes;
+        *letters = widenText(bytes, bytesUpToZero, TextEncoding::utf8, units);
+        break;
+    }
+    case ByteOrderMark::utf16LittleEndian:
+    case ByteOrderMark::utf16BigEndian:
+        *letters = widenUtf16(bytes, length, mark == ByteOrderMark::utf16BigEndian, units);
+        break;
+    }
+    return *letters ? MarkedText::letters : MarkedText::noMemory;
+}
+
+char* narrowPath(const wchar_t* path) {
     std::size_t bytes = 0;
     bool lossless = true;
     return narrowText(path, std::wcslen(path), TextEncoding::utf8, &bytes, &lossless);
 }
 
-bool widePathInto(const char* path, wchar_t* buffer, std::size_t room) {
+bool widenPathInto(const char* path, wchar_t* buffer, std::size_t room) {
     if (room == 0)
         return false;
     buffer[0] = L'\0';
@@ -138,7 +166,7 @@ bool widePathInto(const char* path, wchar_t* buffer, std::size_t room) {
     return true;
 }
 
-bool utf8PathInto(const wchar_t* path, char* buffer, std::size_t room) {
+bool narrowPathInto(const wchar_t* path, char* buffer, std::size_t room) {
     if (room == 0 || !fitsInt(room))
         return false;
     // The terminator is converted with the rest (length -1).
@@ -150,7 +178,7 @@ bool utf8PathInto(const wchar_t* path, char* buffer, std::size_t room) {
     return true;
 }
 
-std::size_t utf8PathSize(const wchar_t* path) {
+std::size_t narrowPathSize(const wchar_t* path) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }

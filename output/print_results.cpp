@@ -2,6 +2,7 @@
 // picks, one line of text per printed line in the printer's default font, page
 // after page, while the "Sorvane Printing" window offers Cancel.
 #include "../engine/memory.h"
+#include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "../shell/app_instance.h"
 #include "output.h"
@@ -113,14 +114,7 @@ bool unmeasurable(const Page& page) {
     return false;
 }
 
-// UTF-16: a character outside the Basic Multilingual Plane is two units, a
-// high surrogate and a low one, and a printed line never ends between them.
-bool isHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+// A printed line never ends between the two units of a surrogate pair.
 // The units of the character at at, which lies before end: 2 for a pair.
 int unitsOfCharacter(const wchar_t* at, const wchar_t* end) {
     return at + 1 < end && isHighSurrogate(at[0]) && isLowSurrogate(at[1]) ? 2 : 1;

@@ -6,7 +6,7 @@
 #include "../engine/memory.h"
 #include "../engine/text_encoding.h"
 #include "../resources/resource.h"
-#include "../shell/box_text.h"
+#include "../shell/box_encoding.h"
 #include "../shell/messages.h"
 #include "output.h"
 
@@ -59,8 +59,8 @@ void copyTabRecord(HWND window, const char* path) {
     // Both paths are UTF-8; the system takes them as UTF-16. A name that
     // does not convert is one that can't be created.
     static wchar_t from[widePathRoom], to[widePathRoom];
-    if (!widePathInto(tabScratchPath, from, widePathRoom) ||
-        !widePathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
+    if (!widenPathInto(tabScratchPath, from, widePathRoom) ||
+        !widenPathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
         showError(window, "Failed to create the destination file!");
 }
 
@@ -200,7 +200,7 @@ void saveResults(HWND window) {
     }
     // As every path of the program, UTF-8: at most three bytes a unit.
     char path[sizeof chosen / sizeof chosen[0] * 3];
-    utf8PathInto(chosen, path, sizeof path);
+    narrowPathInto(chosen, path, sizeof path);
     // Only now, with the dialog gone, is anything read: whatever reached the
     // window meanwhile, a second launch's file for one, is what gets saved.
     switch (request.nFilterIndex) {

@@ -32,6 +32,6 @@ char* getCommandArgument() {
     // The wide command line holds a name in any script, where the code page's
     // would hold a question mark; as UTF-8 it parses as before, a quote and a
     // space being the same single bytes. The copy lives for the whole run.
-    char* line = utf8Path(GetCommandLineW());
+    char* line = narrowPath(GetCommandLineW());
     return line ? commandArgumentOf(line) : noArgument;
 }

@@ -62,7 +62,7 @@ void openWithDialog(HWND window) {
     }
     // At most three bytes of UTF-8 a unit: the chosen path always fits.
     char chosen[sizeof path / sizeof path[0] * 3];
-    utf8PathInto(path, chosen, sizeof chosen);
+    narrowPathInto(path, chosen, sizeof chosen);
     loadIntoSource(window, chosen, false);
 }
 
@@ -81,13 +81,13 @@ void openDroppedFile(HWND window, HDROP drop) {
     const UINT length = DragQueryFileW(drop, 0, dropped, static_cast<UINT>(widePathRoom));
     DragFinish(drop);
     dropped[length < widePathRoom ? length : 0] = L'\0';
-    const std::size_t size = utf8PathSize(dropped);
+    const std::size_t size = narrowPathSize(dropped);
     char* path = static_cast<char*>(engineAlloc(size));
     if (!path) {
         showMemoryShortfall(window, "Failed to allocate enough memory!", static_cast<double>(size));
         return;
     }
-    utf8PathInto(dropped, path, size);
+    narrowPathInto(dropped, path, size);
     loadIntoSource(window, path, false);
     engineFree(path);
 }

@@ -93,63 +93,6 @@ static void cleanUp() {
     removeTabScratchFile();
 }
 
-// A second launch's argument, in either kind: acted on only when the block
-// ends with its zero, and copied as UTF-8 into a block of this process's own
-// (engineAlloc), which openPath may edit. False when the block is not acted
-// on; true with *path null when memory ran out, *size then the bytes asked for.
-static bool copyHandedOver(const COPYDATASTRUCT* data, char** path, double* size) {
-    *path = nullptr;
-    *size = 0;
-    if (!data || data->cbData == 0 || !data->lpData)
-        return false;
-    if (data->dwData == WM_OPENPATH) {
-        const char* text = static_cast<const char*>(data->lpData);
-        if (text[data->cbData - 1] != '\0')
-            return false;
-        // The sender's code page is this process's: both run in one session.
-        std::size_t units = 0;
-        wchar_t* wide = widenText(text, std::strlen(text), TextEncoding::codePage, &units);
-        if (!wide) {
-            *size = static_cast<double>((units + 1) * sizeof(wchar_t));
-            return true;
-        }
-        *path = utf8Path(wide);
-        if (!*path)
-            *size = static_cast<double>(utf8PathSize(wide));
-        engineFree(wide);
-        return true;
-    }
-    if (data->dwData == WM_OPENWIDEPATH) {
-        const DWORD units = data->cbData / sizeof(wchar_t);
-        const wchar_t* text = static_cast<const wchar_t*>(data->lpData);
-        if (data->cbData % sizeof(wchar_t) != 0 || text[units - 1] != L'\0')
-            return false;
-        *path = utf8Path(text);
-        if (!*path)
-            *size = static_cast<double>(utf8PathSize(text));
-        return true;
-    }
-    return false;
-}
-
-// The hand-over's data is the sender's until the message is answered; once it
-// is copied, the sender is answered at once, so that it ends without waiting
-// for the load, the cook or a message box that the user has yet to answer.
-static void openHandedOver(HWND window, const COPYDATASTRUCT* data) {
-    char* path = nullptr;
-    double size = 0;
-    const bool taken = copyHandedOver(data, &path, &size);
-    ReplyMessage(TRUE);
-    if (!taken)
-        return;
-    if (!path) {
-        showMemoryShortfall(window, "Failed to allocate enough memory!", size);
-        return;
-    }
-    openPath(window, path);
-    engineFree(path);
-}
-
 // Open, Save, Print and About each wait in a modal loop of their own, in which
 // the window's messages go on being handled. None starts inside another: the
 // window is disabled while one runs, and should a click reach it all the same,

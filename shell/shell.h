@@ -2,21 +2,14 @@
 #pragma once
 
 #include "app_instance.h"
-#include "box_text.h"
+#include "box_encoding.h"
+#include "box_fill.h"
+#include "hand_over.h"
 #include "messages.h"
 
 #include <windows.h>
 
 #include <cstddef>
-
-// By this a second launch hands its argument to the running window. A pointer
-// means nothing in another process, so the text travels as WM_COPYDATA whose
-// dwData is this number, the text in the code page and its terminating zero as
-// the data.
-#define WM_OPENPATH (WM_USER + 1001)
-// The same hand-over with the text in UTF-16 and its zero unit, for a path
-// that the code page does not hold. Builds before it send only WM_OPENPATH.
-#define WM_OPENWIDEPATH (0x10000 + WM_OPENPATH)
 
 // The command-line argument, as UTF-8: the tail of the process's own command
 // line, or an empty text. Writable, since openPath removes its double quotes

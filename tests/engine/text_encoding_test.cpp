@@ -140,14 +140,14 @@ TEST(TextConversion, PathsGoBetweenUtf8AndTheSystemsWideNames) {
     const char name[] = "C:\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\"
                         "\xE6\x9D\xB1\xE4\xBA\xAC-\xF0\x9F\x98\x80.txt";
     static wchar_t wide[widePathRoom];
-    ASSERT_TRUE(widePathInto(name, wide, widePathRoom));
+    ASSERT_TRUE(widenPathInto(name, wide, widePathRoom));
     EXPECT_EQ(std::wstring(wide),
               L"C:\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\\u6771\u4EAC-\xD83D\xDE00.txt");
-    char* back = utf8Path(wide);
+    char* back = narrowPath(wide);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back, name);
     engineFree(back);
-    EXPECT_FALSE(widePathInto("C:\\Caf\xE9.txt", wide, widePathRoom)); // not UTF-8: no such path
+    EXPECT_FALSE(widenPathInto("C:\\Caf\xE9.txt", wide, widePathRoom)); // not UTF-8: no such path
 }
 
 // Into a caller's buffer, as a file is opened: no memory of its own, and a
@@ -172,14 +172,14 @@ TEST(TextConversion, PathsGoIntoABufferWhole) {
         {"empty", "", 1, true, L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(widePathInto(c.path, units, c.room), c.made) << c.what;
+        EXPECT_EQ(widenPathInto(c.path, units, c.room), c.made) << c.what;
         EXPECT_EQ(std::wstring(units), c.wide) << c.what;
     }
     char bytes[16];
-    EXPECT_EQ(utf8PathSize(wide.c_str()), sizeof name);
-    EXPECT_TRUE(utf8PathInto(wide.c_str(), bytes, sizeof name));
+    EXPECT_EQ(narrowPathSize(wide.c_str()), sizeof name);
+    EXPECT_TRUE(narrowPathInto(wide.c_str(), bytes, sizeof name));
     EXPECT_STREQ(bytes, name);
-    EXPECT_FALSE(utf8PathInto(wide.c_str(), bytes, sizeof name - 1));
+    EXPECT_FALSE(narrowPathInto(wide.c_str(), bytes, sizeof name - 1));
     EXPECT_STREQ(bytes, "");
     EXPECT_EQ(engineAllocations(), before);
 }
@@ -198,24 +198,42 @@ TEST(TextConversion, AFailedAllocationSaysHowMuchWasAskedFor) {
     EXPECT_EQ(engineLiveBlocks(), live);
 }
 
-TEST(TextConversion, Utf16BytesBecomeTextUpToTheirFirstZero) {
+// A file's text after its byte-order mark: UTF-16 of either order up to its
+// first zero unit, strict UTF-8 up to its first zero byte; anything else, and
+// UTF-8 that is not, keeps its bytes.
+TEST(TextConversion, AMarkedFileTextBecomesLettersUpToItsFirstZero) {
     struct Case {
         const char* what;
+        ByteOrderMark mark;
         std::string bytes;
-        bool bigEndian;
+        MarkedText read;
         std::wstring text;
     };
+    constexpr auto little = ByteOrderMark::utf16LittleEndian, big = ByteOrderMark::utf16BigEndian;
     const Case cases[] = {
-        {"little-endian", std::string("a\0\x41\x04=\0", 6), false, L"a\u0441="},
-        {"big-endian", std::string("\0a\x04\x41\0=", 6), true, L"a\u0441="},
-        {"a surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), false, L"\xD83D\xDE00"},
-        {"a last odd byte", std::string("a\0b", 3), false, L"a"},
-        {"a zero unit ends it", std::string("a\0\0\0b\0", 6), false, L"a"},
-        {"nothing", "", false, L""},
+        {"little-endian", little, std::string("a\0\x41\x04=\0", 6), MarkedText::letters,
+         L"a\u0441="},
+        {"big-endian", big, std::string("\0a\x04\x41\0=", 6), MarkedText::letters, L"a\u0441="},
+        {"a surrogate pair", little, std::string("\x3D\xD8\x00\xDE", 4), MarkedText::letters,
+         L"\xD83D\xDE00"},
+        {"a last odd byte", little, std::string("a\0b", 3), MarkedText::letters, L"a"},
+        {"a zero unit ends it", little, std::string("a\0\0\0b\0", 6), MarkedText::letters, L"a"},
+        {"nothing", little, "", MarkedText::letters, L""},
+        {"UTF-8", ByteOrderMark::utf8, "a\xC3\xA9", MarkedText::letters, L"a\u00E9"},
+        {"UTF-8 up to a zero byte", ByteOrderMark::utf8, std::string("a\0\xFF", 3),
+         MarkedText::letters, L"a"},
+        {"a UTF-8 mark before other bytes", ByteOrderMark::utf8, "a\xE9", MarkedText::asBytes, L""},
+        {"no mark", ByteOrderMark::none, "a\xC3\xA9", MarkedText::asBytes, L""},
     };
     for (const Case& c : cases) {
         std::size_t units = 99;
-        wchar_t* text = utf16Text(c.bytes.data(), c.bytes.size(), c.bigEndian, &units);
+        wchar_t* text = nullptr;
+        EXPECT_EQ(widenMarkedText(c.mark, c.bytes.data(), c.bytes.size(), &text, &units), c.read)
+            << c.what;
+        if (c.read != MarkedText::letters) {
+            EXPECT_EQ(text, nullptr) << c.what;
+            continue;
+        }
         ASSERT_NE(text, nullptr) << c.what;
         EXPECT_EQ(units, c.text.size()) << c.what;
         EXPECT_TRUE(std::wstring(text) == c.text) << c.what;
@@ -223,9 +241,11 @@ TEST(TextConversion, Utf16BytesBecomeTextUpToTheirFirstZero) {
     }
     const long live = engineLiveBlocks();
     std::size_t units = 0;
+    wchar_t* text = nullptr;
     failAllocation(1);
-    EXPECT_EQ(utf16Text("a\0b\0", 4, false, &units), nullptr);
+    EXPECT_EQ(widenMarkedText(little, "a\0b\0", 4, &text, &units), MarkedText::noMemory);
     failAllocation(0);
+    EXPECT_EQ(text, nullptr);
     EXPECT_EQ(units, 2u);
     EXPECT_EQ(engineLiveBlocks(), live);
 }

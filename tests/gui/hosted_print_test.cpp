@@ -3,6 +3,7 @@
 // calls reach the platform through this image's import table, so a test can
 // put a function of its own in the place of one of them.
 #include "../../engine/memory.h"
+#include "../../engine/text_encoding.h"
 #include "../../resources/resource.h"
 #include "driving.h"
 #include "hosted_main_window.h"
@@ -103,13 +104,6 @@ void* platformTextOut;
 BOOL WINAPI recordingTextOut(HDC dc, int x, int y, LPCWSTR text, int length) {
     drawnTexts->emplace_back(text, static_cast<std::size_t>(length));
     return reinterpret_cast<decltype(&TextOutW)>(platformTextOut)(dc, x, y, text, length);
-}
-
-bool isHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 class HostedPrint : public HostedMainWindow {

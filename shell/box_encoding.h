@@ -1,5 +1,5 @@
-// The text of the window's two edit boxes: put in from bytes or letters, read
-// back as bytes in the encoding it came in.
+// Which encoding the text of each of the window's edit boxes came in, so that
+// it is read back as the bytes it came as.
 #pragma once
 
 #include "../engine/text_encoding.h"
@@ -8,9 +8,11 @@
 
 #include <cstddef>
 
-// Puts a whole byte text into an edit box of the window, as SetWindowText does
-// (caret at the start, the top in view, not modified, nothing to undo, no
-// EN_CHANGE acted on) but quickly also when a line of it is very long. Shown
+// Readies an empty box of the window: read as the code page, as a box that was
+// never filled, and ready for fillBox.
+void prepareBox(HWND box);
+
+// Puts a whole byte text into an edit box of the window, as fillBox does. Shown
 // as UTF-8 or in the code page by showsAsUtf8, which the box remembers. False
 // when memory ran out, the box then as it was and *wanted the bytes asked for.
 bool setBoxText(HWND box, const char* text, double* wanted);
@@ -22,11 +24,6 @@ void setBoxLetters(HWND box, const wchar_t* text, std::size_t length, TextEncodi
 // or UTF-16 (either order) as letters, remembered as UTF-8, the mark not part
 // of the text; without a mark as setBoxText. As setBoxText for the rest.
 bool setBoxFileText(HWND box, const char* bytes, std::size_t size, double* wanted);
-
-// Readies an empty box for setBoxText: its word-break procedure.
-void prepareBox(HWND box);
-// Whether setBoxText is under way: its EN_CHANGE notifications are not edits.
-bool fillingBox();
 
 // For a box's EN_CHANGE: a box that an edit has emptied is read as the code
 // page from then on, as a box that was never filled.

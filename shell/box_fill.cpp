@@ -1,11 +1,3 @@
-// Putting a whole text into one of the window's word-wrapping edit boxes, and
-// reading it back as bytes.
-//
-// The boxes are Unicode windows. A byte text is shown as UTF-8 when it is
-// strict UTF-8 with a byte of 128 or above, otherwise in the ANSI code page;
-// each box remembers which, and is read back in it, so that an unedited text
-// leaves the box as the bytes it came as.
-//
 // Measured under Wine: set in one go, a box lays out a line in time quadratic
 // in its length, because for every visual line it measures the whole rest of
 // its paragraph again (100 KB on one line: about 10 s). Appended in pieces, the
@@ -15,10 +7,8 @@
 // place to break at all (a long token, one letter repeated) sends it down a
 // slower path still. Hence: the pieces go into a box hidden from drawing, and
 // the boxes get a word-break procedure of their own (word_break.cpp).
-#include "box_text.h"
-#include "../engine/memory.h"
+#include "box_fill.h"
 #include "../engine/text_encoding.h"
-#include "shell.h"
 #include "word_break.h"
 
 #include <algorithm>
@@ -36,28 +26,6 @@ constexpr std::size_t largestPiece = 4096;
 constexpr std::size_t longestQuickLine = 1024;
 
 bool filling;
-
-// The encoding each box was filled with; a box not named here is read as the
-// code page, as a typed or emptied one is.
-struct Remembered {
-    HWND box;
-    TextEncoding encoding;
-};
-Remembered remembered[2];
-
-void remember(HWND box, TextEncoding encoding) {
-    for (Remembered& entry : remembered)
-        if (entry.box == box) {
-            entry.encoding = encoding;
-            return;
-        }
-    for (Remembered& entry : remembered)
-        if (!entry.box || !IsWindow(entry.box)) {
-            entry = {box, encoding};
-            return;
-        }
-    remembered[0] = {box, encoding}; // more boxes than the window has: the first gives way
-}
 
 int lineLengthOf(HWND box) {
     RECT format{};
@@ -85,14 +53,6 @@ void installBreakProcedure(HWND box) {
         return;
     setWordBreakLineLength(lineLengthOf(box));
     SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
-}
-
-bool isHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Where the next piece of text ends: about size units on, one more when a
@@ -191,102 +151,14 @@ bool fillingBox() {
     return filling;
 }
 
-void prepareBox(HWND box) {
-    remember(box, TextEncoding::codePage);
+void prepareBoxFill(HWND box) {
     if (GetWindowTextLengthW(box) == 0)
         installBreakProcedure(box);
 }
 
-void setBoxLetters(HWND box, const wchar_t* text, std::size_t length, TextEncoding encoding) {
+void fillBox(HWND box, const wchar_t* text, std::size_t length) {
     if (hasLongLine(text, length))
         fillInPieces(box, text, length);
     else
         SetWindowTextW(box, text);
-    remember(box, encoding);
-}
-
-bool setBoxText(HWND box, const char* text, double* wanted) {
-    const std::size_t length = std::strlen(text);
-    const TextEncoding encoding = encodingOf(text, length);
-    std::size_t units = 0;
-    const EngineBlock wide{widenText(text, length, encoding, &units)};
-    if (!wide.block) {
-        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
-        return false;
-    }
-    setBoxLetters(box, static_cast<const wchar_t*>(wide.block), units, encoding);
-    return true;
-}
-
-bool setBoxFileText(HWND box, const char* bytes, std::size_t size, double* wanted) {
-    const ByteOrderMark mark = byteOrderMarkOf(bytes, size);
-    const char* text = bytes + byteOrderMarkSize(mark);
-    const std::size_t length = size - byteOrderMarkSize(mark);
-    std::size_t units = 0;
-    wchar_t* letters = nullptr;
-    switch (mark) {
-    case ByteOrderMark::none:
-        return setBoxText(box, text, wanted);
-    case ByteOrderMark::utf8: {
-        // Up to the first zero byte, as every text of the box. What is not
-        // UTF-8 after all keeps its bytes, shown as any other such text.
-        const std::size_t bytesUpToZero = strnlen(text, length);
-        if (!isStrictUtf8(text, bytesUpToZero))
-            return setBoxText(box, text, wanted);
-        letters = widenText(text, bytesUpToZero, TextEncoding::utf8, &units);
-        break;
-    }
-    case ByteOrderMark::utf16LittleEndian:
-    case ByteOrderMark::utf16BigEndian:
-        letters = utf16Text(text, length, mark == ByteOrderMark::utf16BigEndian, &units);
-        break;
-    }
-    const EngineBlock block{letters};
-    if (!letters) {
-        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
-        return false;
-    }
-    // Text that said it is Unicode is cooked as UTF-8, the mark not part of it.
-    setBoxLetters(box, letters, units, TextEncoding::utf8);
-    return true;
-}
-
-void noteBoxEdited(HWND box) {
-    if (!filling && GetWindowTextLengthW(box) == 0)
-        remember(box, TextEncoding::codePage);
-}
-
-TextEncoding boxEncoding(HWND box) {
-    for (const Remembered& entry : remembered)
-        if (entry.box == box)
-            return entry.encoding;
-    return TextEncoding::codePage;
-}
-
-char* boxBytes(HWND box, std::size_t* length, double* wanted) {
-    *length = 0;
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    const EngineBlock wide{engineAlloc(room * sizeof(wchar_t))};
-    if (!wide.block) {
-        *wanted = static_cast<double>(room * sizeof(wchar_t));
-        return nullptr;
-    }
-    auto* letters = static_cast<wchar_t*>(wide.block);
-    // What arrived, which the length above may exceed but never falls short of.
-    const int got = GetWindowTextW(box, letters, static_cast<int>(room));
-    const std::size_t units = got > 0 ? static_cast<std::size_t>(got) : 0;
-    const TextEncoding encoding = boxEncoding(box);
-    bool lossless = true;
-    char* bytes = narrowText(letters, units, encoding, length, &lossless);
-    // A character that the box's encoding cannot hold: the whole box is read as
-    // UTF-8, which holds every one.
-    if (bytes && !lossless && encoding == TextEncoding::codePage) {
-        engineFree(bytes);
-        bytes = narrowText(letters, units, TextEncoding::utf8, length, &lossless);
-    }
-    if (!bytes) {
-        *wanted = static_cast<double>(*length) + 1;
-        *length = 0;
-    }
-    return bytes;
 }

@@ -1,0 +1,118 @@
+// The boxes are Unicode windows. A byte text is shown as UTF-8 when it is
+// strict UTF-8 with a byte of 128 or above, otherwise in the ANSI code page;
+// each box remembers which, and is read back in it, so that an unedited text
+// leaves the box as the bytes it came as.
+#include "box_encoding.h"
+#include "../engine/memory.h"
+#include "box_fill.h"
+
+#include <cstring>
+
+namespace {
+
+// The encoding each box was filled with; a box not named here is read as the
+// code page, as a typed or emptied one is.
+struct Remembered {
+    HWND box;
+    TextEncoding encoding;
+};
+Remembered remembered[2];
+
+void remember(HWND box, TextEncoding encoding) {
+    for (Remembered& entry : remembered)
+        if (entry.box == box) {
+            entry.encoding = encoding;
+            return;
+        }
+    for (Remembered& entry : remembered)
+        if (!entry.box || !IsWindow(entry.box)) {
+            entry = {box, encoding};
+            return;
+        }
+    remembered[0] = {box, encoding}; // more boxes than the window has: the first gives way
+}
+
+} // namespace
+
+void prepareBox(HWND box) {
+    remember(box, TextEncoding::codePage);
+    prepareBoxFill(box);
+}
+
+void setBoxLetters(HWND box, const wchar_t* text, std::size_t length, TextEncoding encoding) {
+    fillBox(box, text, length);
+    remember(box, encoding);
+}
+
+bool setBoxText(HWND box, const char* text, double* wanted) {
+    const std::size_t length = std::strlen(text);
+    const TextEncoding encoding = encodingOf(text, length);
+    std::size_t units = 0;
+    const EngineBlock wide{widenText(text, length, encoding, &units)};
+    if (!wide.block) {
+        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
+        return false;
+    }
+    setBoxLetters(box, static_cast<const wchar_t*>(wide.block), units, encoding);
+    return true;
+}
+
+bool setBoxFileText(HWND box, const char* bytes, std::size_t size, double* wanted) {
+    const ByteOrderMark mark = byteOrderMarkOf(bytes, size);
+    const char* text = bytes + byteOrderMarkSize(mark);
+    std::size_t units = 0;
+    wchar_t* letters = nullptr;
+    switch (widenMarkedText(mark, text, size - byteOrderMarkSize(mark), &letters, &units)) {
+    case MarkedText::asBytes:
+        return setBoxText(box, text, wanted);
+    case MarkedText::noMemory:
+        *wanted = (static_cast<double>(units) + 1) * sizeof(wchar_t);
+        return false;
+    case MarkedText::letters:
+        break;
+    }
+    const EngineBlock block{letters};
+    // Text that said it is Unicode is cooked as UTF-8, the mark not part of it.
+    setBoxLetters(box, letters, units, TextEncoding::utf8);
+    return true;
+}
+
+void noteBoxEdited(HWND box) {
+    if (!fillingBox() && GetWindowTextLengthW(box) == 0)
+        remember(box, TextEncoding::codePage);
+}
+
+TextEncoding boxEncoding(HWND box) {
+    for (const Remembered& entry : remembered)
+        if (entry.box == box)
+            return entry.encoding;
+    return TextEncoding::codePage;
+}
+
+char* boxBytes(HWND box, std::size_t* length, double* wanted) {
+    *length = 0;
+    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
+    const EngineBlock wide{engineAlloc(room * sizeof(wchar_t))};
+    if (!wide.block) {
+        *wanted = static_cast<double>(room * sizeof(wchar_t));
+        return nullptr;
+    }
+    auto* letters = static_cast<wchar_t*>(wide.block);
+    // What arrived, which the length above may exceed but never falls short of.
+    const int got = GetWindowTextW(box, letters, static_cast<int>(room));
+    const std::size_t units = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const TextEncoding encoding = boxEncoding(box);
+    bool lossless = true;
+    char* bytes = narrowText(letters, units, encoding, length, &lossless);
+    // A character that the box's encoding cannot hold: the whole box is read as
+    // UTF-8, which holds every one.
+    if (bytes && !lossless && encoding == TextEncoding::codePage) {
+        engineFree(bytes);
+        bytes = narrowText(letters, units, TextEncoding::utf8, length, &lossless);
+    }
+    if (!bytes) {
+        *wanted = static_cast<double>(*length) + 1;
+        *length = 0;
+    }
+    return bytes;
+}
