@@ -26,34 +26,7 @@ constexpr std::size_t largestPiece = 4096;
 constexpr std::size_t longestQuickLine = 1024;
 
 bool filling;
-
-int lineLengthOf(HWND box) {
-    RECT format{};
-    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-    HDC dc = GetDC(box);
-    if (!dc)
-        return 80;
-    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    TEXTMETRICW metrics{};
-    const bool measured = GetTextMetricsW(dc, &metrics) && metrics.tmAveCharWidth > 0;
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(box, dc);
-    if (!measured || format.right <= format.left)
-        return 80;
-    return std::max(1, static_cast<int>((format.right - format.left) / metrics.tmAveCharWidth));
-}
-
-// Changing the procedure lays the whole text out again, so it is done on an
-// empty box only.
-void installBreakProcedure(HWND box) {
-    const auto procedure = reinterpret_cast<LPARAM>(EditWordBreakProcW);
-    if (SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0) == procedure)
-        return;
-    setWordBreakLineLength(lineLengthOf(box));
-    SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
-}
+std::size_t forcedPieceSize; // a test's, or 0
 
 // Where the next piece of text ends: about size units on, one more when a
 // surrogate pair straddles the mark, one fewer when the mark falls between the
@@ -113,14 +86,15 @@ void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     SetWindowLongW(box, GWL_STYLE, style & ~WS_VISIBLE);
     SetWindowTextW(box, L"");
-    installBreakProcedure(box);
+    installWordBreak(box);
     // Room for a piece, the unit of a straddling pair and the zero.
     auto* piece =
         static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (largestPiece + 2) * sizeof(wchar_t)));
     PieceSizer sizer;
     std::size_t at = 0;
     while (piece && at < length) {
-        const std::size_t end = pieceEnd(text, at, length, sizer.size);
+        const std::size_t size = forcedPieceSize ? forcedPieceSize : sizer.size;
+        const std::size_t end = pieceEnd(text, at, length, size);
         std::memcpy(piece, text + at, (end - at) * sizeof(wchar_t));
         piece[end - at] = L'\0';
         const double start = millisecondsNow();
@@ -151,9 +125,15 @@ bool fillingBox() {
     return filling;
 }
 
+void forceFillPieceSize(std::size_t units) {
+    forcedPieceSize = units < largestPiece ? units : largestPiece;
+}
+
+// Changing the procedure lays the whole text out again, so it is done on an
+// empty box only.
 void prepareBoxFill(HWND box) {
     if (GetWindowTextLengthW(box) == 0)
-        installBreakProcedure(box);
+        installWordBreak(box);
 }
 
 void fillBox(HWND box, const wchar_t* text, std::size_t length) {

@@ -16,3 +16,8 @@ void fillBox(HWND box, const wchar_t* text, std::size_t length);
 
 // Whether fillBox is under way: its EN_CHANGE notifications are not edits.
 bool fillingBox();
+
+// For a test: every piece of a fill this many units long, or about so (never
+// more than the largest), to put a piece's end where the test wants it; 0
+// sizes them by their cost again.
+void forceFillPieceSize(std::size_t units);

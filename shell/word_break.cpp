@@ -1,49 +1,92 @@
 // The boxes' own word breaking. Words are separated by white space, as in the
 // classic edit control. A word longer than a line has no place to break, and
 // under Wine the box then lays it out by a slow path of its own; offering a
-// break at the box's width inside such a word spares it that. The text itself
-// is never changed, only where its visual lines end.
+// break inside such a word spares it that, and lets the break fall where a
+// form text reads best: after the last "&" that fits, else after the last
+// "+", else at the box's edge, never inside a character. The text itself is
+// never changed, only where its visual lines end.
 //
-// The documented contract passes no flag that tells a wrap request from a word
-// move, and the two edit controls call in two styles:
-// - Wine passes every request the text from the start of a line: a wrap
-//   request with count the rest of the paragraph and index just past what
-//   fits the box's width (measured: lineLength + 1 on the first try), a word
-//   move or a double click with count the length of one visual line;
-// - the documentation gives the procedure the whole text and its full
-//   length, index anywhere in it.
-// So a wrap request is told by the call alone: a left break asked for in text
-// longer than a line, at an index past one line's width but within two, with
-// no white space before it. A Wine word move never has count longer than a
-// line without white space before index; in the whole-text style the only
-// such calls come from a caret in the second visual line of a first word
-// longer than a line, and the answer, the width, is that visual line's start.
+// Only Wine's wrap requests get such answers: where a call may be a caret
+// move, as every call of the documented style may, the answer is the plain
+// one. Which style the system calls in is seen once, in a hidden box.
 #include "word_break.h"
+#include "../engine/text_encoding.h"
+
+#include <initializer_list>
 
 namespace {
 
-int lineLength = 80;
-
-bool isSpace(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+bool isBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
 }
 
-bool looksLikeWrapRequest(const wchar_t* text, int index, int count) {
-    if (count <= lineLength || index <= lineLength || index > 2 * lineLength)
+bool isLineBreak(wchar_t c) {
+    return c == L'\r' || c == L'\n';
+}
+
+bool isDelimiter(wchar_t c) {
+    return isBlank(c) || isLineBreak(c);
+}
+
+// Whether a word starts at at, 0 < at < count: a letter after white space, or
+// a line end. CR CR LF and CR LF are each one word, as is a CR or an LF that
+// is not part of one: an LF after a CR belongs to it, and so does a CR between
+// a CR and an LF.
+bool wordStartsAt(const wchar_t* text, int at, int count) {
+    const wchar_t c = text[at];
+    if (isBlank(c))
         return false;
-    for (int at = 0; at < index; ++at)
-        if (isSpace(text[at]))
-            return false;
-    return true;
+    if (c == L'\n')
+        return text[at - 1] != L'\r';
+    if (c == L'\r')
+        return !(text[at - 1] == L'\r' && at + 1 < count && text[at + 1] == L'\n');
+    return isDelimiter(text[at - 1]);
 }
 
-int wordStartBefore(const wchar_t* text, int index) {
-    int start = index > 0 ? index - 1 : 0;
-    while (start > 0 && isSpace(text[start]))
-        --start;
-    while (start > 0 && !isSpace(text[start - 1]))
-        --start;
-    return start;
+int wordStartBefore(const wchar_t* text, int index, int count) {
+    int at = index - 1;
+    while (at > 0 && !wordStartsAt(text, at, count))
+        --at;
+    return at > 0 ? at : 0;
+}
+
+int wordStartAfter(const wchar_t* text, int index, int count) {
+    int at = index + 1;
+    while (at < count && !wordStartsAt(text, at, count))
+        ++at;
+    return at < count ? at : count;
+}
+
+int plainAnswer(const wchar_t* text, int index, int count, int action) {
+    switch (action) {
+    case WB_ISDELIMITER:
+        return index >= 0 && index < count && isDelimiter(text[index]);
+    case WB_LEFT:
+        index = index < 0 ? 0 : index > count ? count : index;
+        return wordStartBefore(text, index, count);
+    case WB_RIGHT:
+        index = index < 0 ? 0 : index > count ? count : index;
+        return wordStartAfter(text, index, count);
+    default:
+        return 0;
+    }
+}
+
+// A combining mark belongs to the letter before it: no line starts with one.
+bool isCombiningMark(wchar_t c) {
+    if (c >= 0x0300 && c <= 0x036F)
+        return true;
+    if (c < 0x0300)
+        return false;
+    WORD type = 0;
+    return GetStringTypeW(CT_CTYPE3, &c, 1, &type) && (type & C3_NONSPACING);
+}
+
+// Whether a line may end before text[at]: not inside a surrogate pair, not
+// before a combining mark.
+bool breaksBetweenCharacters(const wchar_t* text, int at) {
+    return !(isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1])) &&
+           !isCombiningMark(text[at]);
 }
 
 // A TAB reaches the next stop, every eight average character widths from the
@@ -51,87 +94,187 @@ int wordStartBefore(const wchar_t* text, int index) {
 // Wine's boxes place TABs so too.
 constexpr int tabColumns = 8;
 
-// The column after c, which begins at column: the font is of fixed pitch. A
-// character other than a TAB and printable ASCII counts as none: its width is
-// not known here (a control character, a combining mark, one that another font
-// draws), and taking it too narrow only lets the box try a longer line.
+// The column after c, which begins at column, in the fixed-pitch font of the
+// boxes as Wine draws it: a TAB to the next stop, a control character as
+// nothing, the low half of a pair as nothing more than its high half, and
+// every other character a column, a combining accent too (measured: Wine
+// draws one as wide as a letter). A character of another font may be wider;
+// taken too narrow, a text only looks shorter than it is, and the box then
+// tries a longer line itself.
 int columnAfter(int column, wchar_t c) {
-    if (c == L'	')
+    if (c == L'\t')
         return (column / tabColumns + 1) * tabColumns;
-    return c >= 0x20 && c < 0x7f ? column + 1 : column;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || isLowSurrogate(c))
+        return column;
+    return column + 1;
 }
 
-// Whether a wrap request in a line of TABs is asked: Wine guesses where the
-// line ends from the average width of the rest, and with TABs, each as wide as
-// several letters, its guess lies about twenty words too far (measured); it
-// then asks again for each word back, and every try measures the part, with a
-// font fallback for every TAB in it. Only a left break in text longer than a
-// line whose part before index holds a TAB and no line break, and is wider
-// than a line, is taken for one. (In the whole-text style a word move from
-// past the first visual line of a text that starts with such a paragraph
-// looks the same, and stops at that line's last word instead.)
-bool tabbedWrapRequest(const wchar_t* text, int index, int count) {
-    if (count <= lineLength)
-        return false;
-    bool tab = false;
+// Whether the first count units, past their last blanks, are wider than a
+// line: measured narrow, so that a visual line never is.
+bool widerThanALine(const wchar_t* text, int count, int lineLength) {
     int column = 0;
-    for (int at = 0; at < index; ++at) {
-        if (text[at] == L'\r' || text[at] == L'\n')
-            return false;
-        tab = tab || text[at] == L'\t';
+    for (int at = 0; at < count; ++at) {
         column = columnAfter(column, text[at]);
+        if (column > lineLength && !isBlank(text[at])) // blanks may stand past the edge
+            return true;
     }
-    return tab && column > lineLength;
+    return false;
+}
+
+// How many of the first count units fit in a line.
+int unitsThatFit(const wchar_t* text, int count, int lineLength) {
+    int column = 0;
+    for (int at = 0; at < count; ++at) {
+        column = columnAfter(column, text[at]);
+        if (column > lineLength)
+            return at;
+    }
+    return count;
 }
 
 // The last word start up to last at which a line of text can end, the
 // characters before it fitting in a line; 0 when there is none.
-int lastFittingBreak(const wchar_t* text, int last) {
+int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
     int column = 0, fitting = 0;
     for (int at = 0; at <= last && column <= lineLength; ++at) {
-        if (at > 0 && isSpace(text[at - 1]) && !isSpace(text[at]))
+        if (at > 0 && isBlank(text[at - 1]) && !isBlank(text[at]))
             fitting = at;
         column = columnAfter(column, text[at]);
     }
     return fitting;
 }
 
-int nextWordStart(const wchar_t* text, int index, int count) {
-    int end = index;
-    while (end < count && !isSpace(text[end]))
-        ++end;
-    while (end < count && isSpace(text[end]))
-        ++end;
-    return end;
+// Where a line that starts with a word longer than it breaks, at most at
+// limit: after the last "&", else after the last "+", else at limit itself,
+// moved back to the start of the character it falls in; 0 when there is none.
+int breakInLongWord(const wchar_t* text, int limit) {
+    for (const wchar_t mark : {L'&', L'+'})
+        for (int at = limit; at > 0; --at)
+            if (text[at - 1] == mark)
+                return at;
+    int at = limit;
+    while (at > 0 && !breaksBetweenCharacters(text, at))
+        --at;
+    return at;
+}
+
+// A wrap request of Wine's: the box asks where, left of index, the line that
+// text starts may end. Its guess can lie far past what fits where TABs stand,
+// each as wide as several letters (measured: about twenty words), and it then
+// asks again for each word back, measuring the part and a font fallback for
+// every TAB in it; so the last word start that fits is given at once.
+int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength) {
+    index = index < 0 ? 0 : index > count ? count : index;
+    const int wordStart = wordStartBefore(text, index, count);
+    if (wordStart > 0) {
+        for (int at = 0; at < index; ++at)
+            if (text[at] == L'\t') {
+                const int fitting = lastFittingWordStart(text, wordStart, lineLength);
+                return fitting > 0 ? fitting : wordStart;
+            }
+        return wordStart;
+    }
+    const int fit = unitsThatFit(text, count, lineLength);
+    const int limit = fit < index ? fit : index - 1;
+    return limit > 0 ? breakInLongWord(text, limit) : 0;
+}
+
+BreakCalls breakCalls = BreakCalls::wholeText;
+bool breakCallsSeen;
+
+// The boxes' procedures, one each, since a call names no box.
+struct BoxBreaks {
+    HWND box;
+    int lineLength;
+};
+BoxBreaks boxBreaks[2];
+
+template <int slot> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
+    return wordBreakAnswer(breakCalls, boxBreaks[slot].lineLength, text, index, count, action);
+}
+const EDITWORDBREAKPROCW procedures[] = {boxWordBreak<0>, boxWordBreak<1>};
+
+int slotOf(HWND box) {
+    for (int slot = 0; slot < 2; ++slot)
+        if (boxBreaks[slot].box == box)
+            return slot;
+    for (int slot = 0; slot < 2; ++slot)
+        if (!boxBreaks[slot].box || !IsWindow(boxBreaks[slot].box))
+            return slot;
+    return 0; // more boxes than the window has: the first gives way
+}
+
+int lineLengthOf(HWND box) {
+    RECT format{};
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(box);
+    if (!dc)
+        return 80;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    const bool measured = GetTextMetricsW(dc, &metrics) && metrics.tmAveCharWidth > 0;
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    if (!measured || format.right <= format.left)
+        return 80;
+    const int characters = (format.right - format.left) / metrics.tmAveCharWidth;
+    return characters > 0 ? characters : 1;
+}
+
+int probedCount = -1;
+
+int CALLBACK probeWordBreak(LPWSTR, int, int count, int) {
+    if (probedCount < 0)
+        probedCount = count;
+    return 0;
 }
 
 } // namespace
 
-int CALLBACK EditWordBreakProcW(LPWSTR text, int index, int count, int action) {
+int wordBreakAnswer(BreakCalls calls, int lineLength, const wchar_t* text, int index, int count,
+                    int action) {
     if (!text || count <= 0)
         return 0;
-    switch (action) {
-    case WB_ISDELIMITER:
-        return index >= 0 && index < count && isSpace(text[index]);
-    case WB_LEFT:
-        index = index < 0 ? 0 : index > count ? count : index;
-        if (looksLikeWrapRequest(text, index, count))
-            return lineLength;
-        if (tabbedWrapRequest(text, index, count)) {
-            // Straight to the last start that fits: one measure, not twenty.
-            const int fitting = lastFittingBreak(text, wordStartBefore(text, index));
-            if (fitting > 0)
-                return fitting;
-        }
-        return wordStartBefore(text, index);
-    case WB_RIGHT:
-        index = index < 0 ? 0 : index > count ? count : index;
-        return nextWordStart(text, index, count);
-    default:
-        return 0;
-    }
+    if (calls == BreakCalls::fromLineStart && action == WB_LEFT &&
+        widerThanALine(text, count, lineLength))
+        return answerWrapRequest(text, index, count, lineLength);
+    return plainAnswer(text, index, count, action);
 }
 
-void setWordBreakLineLength(int characters) {
-    lineLength = characters > 0 ? characters : 1;
+// A narrow box whose second paragraph wraps: in the whole-text style its first
+// call has count the whole length, in Wine's the rest of that paragraph. A
+// system that never calls gets the plain answers of the whole-text style.
+BreakCalls systemBreakCalls() {
+    if (breakCallsSeen)
+        return breakCalls;
+    breakCallsSeen = true;
+    static const wchar_t text[] = L"x\r\nwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww";
+    const int length = static_cast<int>(sizeof text / sizeof text[0]) - 1;
+    HWND probe = CreateWindowExW(0, L"EDIT", nullptr, WS_POPUP | ES_MULTILINE, 0, 0, 40, 200,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!probe)
+        return breakCalls;
+    SendMessageW(probe, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(probeWordBreak));
+    SetWindowTextW(probe, text);
+    DestroyWindow(probe);
+    if (probedCount > 0 && probedCount < length)
+        breakCalls = BreakCalls::fromLineStart;
+    return breakCalls;
+}
+
+void installWordBreak(HWND box) {
+    systemBreakCalls();
+    const int slot = slotOf(box);
+    boxBreaks[slot] = {box, lineLengthOf(box)};
+    const auto procedure = reinterpret_cast<LPARAM>(procedures[slot]);
+    if (SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0) != procedure)
+        SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
+}
+
+void noteBoxWidth(HWND box) {
+    for (BoxBreaks& entry : boxBreaks)
+        if (entry.box == box)
+            entry.lineLength = lineLengthOf(box);
 }

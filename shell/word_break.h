@@ -3,10 +3,30 @@
 
 #include <windows.h>
 
-// The word-break procedure of both boxes (EM_SETWORDBREAKPROC), to the
-// documented contract: text and count are all it reads.
-int CALLBACK EditWordBreakProcW(LPWSTR text, int index, int count, int action);
+// The two ways an edit control calls its word-break procedure. The documented
+// one gives it the whole text, count its full length, and does not say whether
+// a call is a wrap or a caret move. Wine's gives it the text from the start of
+// the visual line in question: for a wrap request count is the rest of the
+// paragraph, for a word move or a double click the length of that line.
+enum class BreakCalls { wholeText, fromLineStart };
 
-// How many characters a line of the boxes holds, which the in-word break of a
-// wrap request uses. Both boxes are of one size and font.
-void setWordBreakLineLength(int characters);
+// The answer to one call of the boxes' word-break procedure, made in the given
+// style by a box whose lines hold lineLength characters. In the whole-text
+// style every answer is that of a plain procedure of the contract: words
+// separated by white space, and a CR LF or CR CR LF one word of its own. So is
+// every answer in Wine's style but to a wrap request, which is told by its
+// text: wider than a line, as no single visual line can be.
+int wordBreakAnswer(BreakCalls calls, int lineLength, const wchar_t* text, int index, int count,
+                    int action);
+
+// Gives an empty box a word-break procedure of its own, which knows how many
+// characters a line of that box holds.
+void installWordBreak(HWND box);
+
+// Measures again how many characters a line of the box holds, after its size
+// or its font changed.
+void noteBoxWidth(HWND box);
+
+// The style in which this system's edit controls call, as seen once in a
+// hidden box of its own.
+BreakCalls systemBreakCalls();

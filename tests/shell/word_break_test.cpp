@@ -1,8 +1,9 @@
-// The boxes' word-break procedure called directly, as both calling styles of
-// the edit controls call it: Wine's, the text from a line's start and count the
-// rest of the paragraph (a wrap) or one visual line (a word move, a double
-// click); and the documented one, the whole text and its full length. Each text
-// is followed by spaces beyond count, which a read past it would take for text.
+// The boxes' word-break procedure called directly, in both calling styles of
+// the edit controls: the documented one, the whole text and its full length,
+// in which every answer must be a plain procedure's; and Wine's, the text from
+// a line's start and count the rest of the paragraph (a wrap request) or one
+// visual line (a word move, a double click). Each text is followed by letters
+// beyond count, which a read past it would take for text.
 #include "../../shell/word_break.h"
 
 #include <gtest/gtest.h>
@@ -14,103 +15,182 @@ namespace {
 
 constexpr int width = 10; // characters on a line of the box
 
-struct Call {
-    const char* what;
-    std::wstring text; // as given: the whole text or a line's start onwards
-    int index, count, action;
-    int expected;
-};
-
-int callOn(const std::wstring& text, int index, int count, int action) {
+int answer(BreakCalls calls, const std::wstring& text, int index, int count, int action) {
     std::vector<wchar_t> block(text.begin(), text.end());
-    block.insert(block.end(), 16, L' ');
-    return EditWordBreakProcW(block.data(), index, count, action);
+    block.insert(block.end(), 16, L'x');
+    return wordBreakAnswer(calls, width, block.data(), index, count, action);
 }
 
-TEST(WordBreak, AnswersEachCallStyleAsAPlainWordBreak) {
-    setWordBreakLineLength(width);
-    const std::wstring words = L"one two  three";                // 14
-    const std::wstring longWord = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ"; // 26, over two lines
-    const std::wstring longFirst = longWord + L" tail";          // 31
-    const std::wstring wordThenLong = L"ab " + longWord;         // 29
-    const Call calls[] = {
-        // Word moves and double clicks in words, either style.
-        {"left from inside a word", words, 6, 14, WB_LEFT, 4},
-        {"left from a word start goes to the one before", words, 4, 14, WB_LEFT, 0},
-        {"left over two spaces", words, 9, 14, WB_LEFT, 4},
-        {"left at the start stays", words, 0, 14, WB_LEFT, 0},
-        {"right from inside a word to the next", words, 1, 14, WB_RIGHT, 4},
-        {"right over two spaces", words, 5, 14, WB_RIGHT, 9},
-        {"right at the end stays", words, 14, 14, WB_RIGHT, 14},
-        {"a space is a delimiter", words, 3, 14, WB_ISDELIMITER, 1},
-        {"a letter is none", words, 2, 14, WB_ISDELIMITER, 0},
-        // Wine's word move in a long word: count is one visual line.
-        {"Wine style: left in a visual line of a long word", longWord.substr(10), 5, width, WB_LEFT,
-         0},
-        {"Wine style: right in it", longWord.substr(10), 5, width, WB_RIGHT, width},
-        // The documented style: the whole text, caret far into a long word.
-        {"whole text: left from the third line of a long word", longFirst, 24, 31, WB_LEFT, 0},
-        {"whole text: left from the first line of a long word", longFirst, 7, 31, WB_LEFT, 0},
-        {"whole text: left at the width", longFirst, width, 31, WB_LEFT, 0},
-        {"whole text: right from inside a long word", longFirst, 3, 31, WB_RIGHT, 27},
-        {"whole text: left from the word after a long one", longFirst, 29, 31, WB_LEFT, 27},
-        {"whole text: left into a long word after a short one", wordThenLong, 14, 29, WB_LEFT, 3},
-        {"whole text: left into the short word", wordThenLong, 3, 29, WB_LEFT, 0},
-        // Wrap requests: Wine asks past the width, count the paragraph's rest.
-        {"a wrap inside a long word breaks at the width", longFirst, width + 1, 31, WB_LEFT, width},
-        {"a wrap later in the try", longFirst, width + 4, 31, WB_LEFT, width},
-        {"a wrap with a space before it breaks there", wordThenLong, width + 1, 29, WB_LEFT, 3},
-        {"a paragraph of one line is no wrap", longWord.substr(0, width), width, width, WB_LEFT, 0},
-    };
-    for (const Call& call : calls)
-        EXPECT_EQ(callOn(call.text, call.index, call.count, call.action), call.expected)
-            << call.what;
+int answerWhole(const std::wstring& text, int index, int action) {
+    return answer(BreakCalls::wholeText, text, index, static_cast<int>(text.size()), action);
 }
 
-// A line of TABs: Wine's first guess at a wrap lies far past what fits, and
-// the answer is the last word start that fits, at once; a word move within a
-// visual line stays a plain word break.
-TEST(WordBreak, AWrapInALineOfTabsGoesStraightToTheLastFittingWord) {
-    setWordBreakLineLength(width);
-    const std::wstring tabs = L"a\tb\tc\td\te\tf\tg\th"; // b ends at column 9, c starts at 16
+// The contract alone: a word is a run of letters with the blanks after it, or
+// a line end (CR CR LF, CR LF, a lone CR or LF), read from the left.
+std::vector<int> plainWordStarts(const std::wstring& text) {
+    std::vector<int> starts;
+    const auto white = [](wchar_t c) {
+        return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == L'\r' || text[at] == L'\n') {
+            starts.push_back(static_cast<int>(at));
+            at += text.compare(at, 3, L"\r\r\n") == 0 ? 3
+                  : text.compare(at, 2, L"\r\n") == 0 ? 2
+                                                      : 1;
+        } else if (white(text[at])) {
+            ++at;
+        } else {
+            starts.push_back(static_cast<int>(at));
+            while (at < text.size() && !white(text[at]))
+                ++at;
+        }
+    }
+    return starts;
+}
+
+int plainAnswer(const std::wstring& text, int index, int action) {
+    const int count = static_cast<int>(text.size());
+    const int at = index < 0 ? 0 : index > count ? count : index;
+    const std::vector<int> starts = plainWordStarts(text);
+    switch (action) {
+    case WB_LEFT: {
+        int left = 0;
+        for (const int start : starts)
+            if (start < at)
+                left = start;
+        return left;
+    }
+    case WB_RIGHT:
+        for (const int start : starts)
+            if (start > at)
+                return start;
+        return count;
+    case WB_ISDELIMITER:
+        return index >= 0 && index < count &&
+               std::wstring(L" \t\r\n").find(text[static_cast<std::size_t>(index)]) !=
+                   std::wstring::npos;
+    default:
+        return 0;
+    }
+}
+
+const std::wstring longWord = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";             // 26, over two lines
+const std::wstring form = L"a=1&bb=22&ccc=333+44+55&d=abcdefghijklmnop"; // no blank at all
+const std::wstring tabs = L"a\tb\tc\td\te\tf\tg\th";                     // c starts at 16
+const std::wstring emoji = L"v=aaaaaaa\xD83D\xDE00"
+                           L"aaaaaaa"; // the pair at 9
+const std::wstring accents = L"v=xe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301";
+
+// Every index of every text, each action: in the documented style the answer
+// is the plain procedure's, whatever the call may have been for.
+TEST(WordBreak, InTheWholeTextStyleEveryAnswerIsAPlainProceduresOwn) {
+    const std::wstring texts[] = {
+        L"one two  three",
+        longWord + L" tail",
+        L"ab " + longWord,
+        L"abc\r\ndef",
+        L"abc  \r\n  def\r\r\nghi\r\r\r\n\n\rjkl",
+        L"\r\nstart and end\r\n",
+        tabs + L"\r\n" + tabs + L"\r\n" + tabs + tabs,
+        form,
+        form + L"\r\n" + form,
+        emoji,
+        accents,
+        L"   ",
+        L"x",
+    };
+    const int actions[] = {WB_LEFT, WB_RIGHT, WB_ISDELIMITER};
+    for (const std::wstring& text : texts)
+        for (int index = -1; index <= static_cast<int>(text.size()) + 1; ++index)
+            for (const int action : actions)
+                ASSERT_EQ(answerWhole(text, index, action), plainAnswer(text, index, action))
+                    << "text of " << text.size() << " units, index " << index << ", action "
+                    << action;
+}
+
+// Wine's word moves and double clicks: count is one visual line, which fits,
+// and every answer in it is the plain one too.
+TEST(WordBreak, InWinesStyleAWordMoveInAVisualLineIsPlain) {
+    const std::wstring lines[] = {
+        L"one two  t", longWord.substr(10, width),
+        L"a\tb\t",     L"v=aaaaaaa\xD83D\xDE00",
+        L"ab+cd&ef",   L"e\u0301e\u0301e\u0301e\u0301e\u0301",
+    };
+    for (const std::wstring& line : lines)
+        for (int index = 0; index <= static_cast<int>(line.size()); ++index)
+            for (const int action : {WB_LEFT, WB_RIGHT})
+                EXPECT_EQ(answer(BreakCalls::fromLineStart, line, index,
+                                 static_cast<int>(line.size()), action),
+                          plainAnswer(line, index, action))
+                    << "line of " << line.size() << " units, index " << index;
+}
+
+// Wine's wrap requests: the box asks, left of its guess, where a line that is
+// wider than the box may end; count is the rest of the paragraph.
+TEST(WordBreak, AWrapRequestInWinesStyleEndsTheLineWhereItReadsBest) {
+    struct Call {
+        const char* what;
+        std::wstring text;
+        int index, expected;
+    };
     const Call calls[] = {
-        {"a wrap guessed past the width", tabs, width + 1, 15, WB_LEFT, 2},
-        {"a wrap guessed far past it", tabs, 14, 15, WB_LEFT, 2},
-        {"a word move in a visual line of TABs", tabs.substr(0, 5), 4, 5, WB_LEFT, 2},
-        {"a word move to the line's start", tabs.substr(0, 5), 2, 5, WB_LEFT, 0},
-        {"a wrap after a line break is a plain one", L"a\r\n" + tabs, 13, 18, WB_LEFT, 11},
+        {"words: the word start before the guess", L"one two three four", 11, 8},
+        {"a long word at the edge", longWord + L" tail", width + 1, width},
+        {"a long word, a guess further on", longWord + L" tail", width + 4, width},
+        {"a long word, asked again from an answer", longWord, 7, 6},
+        {"a word before a long one", L"ab " + longWord, width + 1, 3},
+        {"a form: after the last & that fits", form, width + 1, 10},
+        {"a form: asked again from there", form, 10, 4},
+        {"no & that fits: after the last +", L"ccc=333+44+55&d", width + 1, 8},
+        {"no &, a + further back", L"ccc=33+4445555", width + 1, 7},
+        {"a character pair at the edge stays whole", emoji, width + 1, 9},
+        {"an accent stays with its letter", accents, width + 1, 9},
+        {"an accent as wide as a letter, a guess far on", accents + accents, 16, 9},
+        // A line of TABs: the guess lies far past what fits, and the answer is
+        // the last word start that fits, at once.
+        {"TABs: a guess past the width", tabs, width + 1, 2},
+        {"TABs: a guess far past it", tabs, 14, 2},
     };
     for (const Call& call : calls)
-        EXPECT_EQ(callOn(call.text, call.index, call.count, call.action), call.expected)
+        EXPECT_EQ(answer(BreakCalls::fromLineStart, call.text, call.index,
+                         static_cast<int>(call.text.size()), WB_LEFT),
+                  call.expected)
             << call.what;
 }
 
 // What a careless procedure reads beyond: an index outside the text, a count
 // of zero or less, no text at all, an action it does not know.
 TEST(WordBreak, NeverReadsOutsideTheTextAndLengthGiven) {
-    setWordBreakLineLength(width);
-    const std::wstring text = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     struct Edge {
         const char* what;
         int index, count, action, expected;
     };
     const Edge edges[] = {
-        {"left past the end", 40, 26, WB_LEFT, 0},
-        {"right past the end", 40, 26, WB_RIGHT, 26},
-        {"right from before the start", -5, 26, WB_RIGHT, 26},
-        {"left from before the start", -5, 26, WB_LEFT, 0},
-        {"a delimiter past the end", 26, 26, WB_ISDELIMITER, 0},
-        {"a delimiter before the start", -1, 26, WB_ISDELIMITER, 0},
+        {"left past the end", 40, 8, WB_LEFT, 0},
+        {"right past the end", 40, 8, WB_RIGHT, 8},
+        {"right from before the start", -5, 8, WB_RIGHT, 8},
+        {"left from before the start", -5, 8, WB_LEFT, 0},
+        {"a delimiter past the end", 8, 8, WB_ISDELIMITER, 0},
+        {"a delimiter before the start", -1, 8, WB_ISDELIMITER, 0},
         {"no length", 3, 0, WB_RIGHT, 0},
         {"a length below zero", 3, -4, WB_LEFT, 0},
-        {"an unknown action", 3, 26, 7, 0},
+        {"an unknown action", 3, 8, 7, 0},
     };
-    for (const Edge& edge : edges)
-        EXPECT_EQ(callOn(text, edge.index, edge.count, edge.action), edge.expected) << edge.what;
-    EXPECT_EQ(EditWordBreakProcW(nullptr, 0, 5, WB_RIGHT), 0) << "no text";
-    // The count alone bounds the text: a short count in a longer block.
-    EXPECT_EQ(callOn(L"abc def", 0, 3, WB_RIGHT), 3) << "the text cut at count";
-    EXPECT_EQ(callOn(L"abc def", 3, 3, WB_ISDELIMITER), 0) << "the unit at count is not text";
+    const std::wstring word = L"ABCDEFGH"; // within a line: no wrap in either style
+    for (const BreakCalls calls : {BreakCalls::wholeText, BreakCalls::fromLineStart}) {
+        for (const Edge& edge : edges)
+            EXPECT_EQ(answer(calls, word, edge.index, edge.count, edge.action), edge.expected)
+                << edge.what;
+        EXPECT_EQ(wordBreakAnswer(calls, width, nullptr, 0, 5, WB_RIGHT), 0) << "no text";
+        // The count alone bounds the text: a short count in a longer block.
+        EXPECT_EQ(answer(calls, L"abc def", 0, 3, WB_RIGHT), 3) << "the text cut at count";
+        EXPECT_EQ(answer(calls, L"abc def", 3, 3, WB_ISDELIMITER), 0)
+            << "the unit at count is not text";
+        EXPECT_EQ(answer(calls, L"ab\r\r\n", 2, 4, WB_RIGHT), 3)
+            << "a CR at count's end is no CR CR LF";
+    }
 }
 
 } // namespace
