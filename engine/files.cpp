@@ -12,12 +12,41 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+
+#include <windef.h>
+// (after windef.h, which defines its types)
+#include <winbase.h>
 #endif
 
 static unsigned long opensUntilFailure; // 0: no failure planned
 static void (*openWatcher)(const char* path, const char* mode);
 
 #ifdef _WIN32
+
+bool widenFilePathInto(const char* path, wchar_t* buffer, std::size_t room) {
+    if (!widenPathInto(path, buffer, room))
+        return false;
+    constexpr std::size_t longest = 259; // MAX_PATH with its terminator
+    if (std::wcslen(buffer) <= longest || std::wcsncmp(buffer, L"\\\\?\\", 4) == 0)
+        return true;
+    // The prefix turns off the system's own reading of the name: it must be
+    // full, with backslashes only and no "." or "..", as GetFullPathNameW
+    // makes it, which takes a name of any length.
+    wchar_t full[widePathRoom];
+    const DWORD length = GetFullPathNameW(buffer, static_cast<DWORD>(widePathRoom), full, nullptr);
+    buffer[0] = L'\0';
+    if (length == 0 || length >= widePathRoom)
+        return false;
+    const bool shared = std::wcsncmp(full, L"\\\\", 2) == 0; // \\server\share
+    const wchar_t* prefix = shared ? L"\\\\?\\UNC" : L"\\\\?\\";
+    const wchar_t* rest = shared ? full + 1 : full; // \\server becomes \\?\UNC\server
+    const std::size_t prefixLength = std::wcslen(prefix), restLength = std::wcslen(rest);
+    if (prefixLength + restLength >= room)
+        return false;
+    std::wmemcpy(buffer, prefix, prefixLength);
+    std::wmemcpy(buffer + prefixLength, rest, restLength + 1);
+    return true;
+}
 
 // The runtime's "A" calls would take the path in the code page, which holds
 // few of the letters a name may have; the "W" calls take them all.
@@ -26,7 +55,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
     wchar_t wideMode[8];
     widenTextInto(mode, std::strlen(mode), TextEncoding::codePage, wideMode,
                   sizeof wideMode / sizeof wideMode[0]);
-    if (!widenPathInto(path, widePath, widePathRoom)) {
+    if (!widenFilePathInto(path, widePath, widePathRoom)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -35,7 +64,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
 
 bool removeFile(const char* path) {
     wchar_t widePath[widePathRoom];
-    return widenPathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
+    return widenFilePathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
 }
 
 #else

@@ -16,8 +16,10 @@ bool isStrictUtf8(const char* bytes, std::size_t length);
 // else is taken as the ANSI code page.
 bool showsAsUtf8(const char* bytes, std::size_t length);
 
-// The two ways a byte text is read as letters.
-enum class TextEncoding { codePage, utf8 };
+// The ways a byte text is read as letters: the ANSI code page, UTF-8, and one
+// letter a byte (ISO 8859-1, U+0000 to U+00FF), which gives back every byte
+// text as it was, for one that the code page cannot.
+enum class TextEncoding { codePage, utf8, latin1 };
 
 // The encoding a box shows these bytes in, by showsAsUtf8.
 TextEncoding encodingOf(const char* bytes, std::size_t length);
@@ -39,6 +41,13 @@ inline bool isLowSurrogate(wchar_t unit) {
 }
 
 #ifdef _WIN32
+
+// The encoding a box shows length bytes in: UTF-8 by showsAsUtf8, else the
+// code page where it reads them as letters that it writes back as the very
+// same bytes, else one letter a byte. A double-byte code page such as 932
+// (Japanese) has bytes that lead a pair and mean nothing alone, or before a
+// byte that cannot follow them; read anyway, they would come back as others.
+TextEncoding shownEncodingOf(const char* bytes, std::size_t length);
 
 // The length bytes read as encoding, in a new block (engineAlloc) of UTF-16
 // ending with a zero; *wideLength gets the count of UTF-16 units before it.

@@ -18,6 +18,13 @@ UINT codePageOf(TextEncoding encoding) {
     return encoding == TextEncoding::utf8 ? CP_UTF8 : CP_ACP;
 }
 
+// One letter a byte; returns the units written, one a byte.
+std::size_t widenLatin1(const char* bytes, std::size_t length, wchar_t* letters) {
+    for (std::size_t at = 0; at < length; ++at)
+        letters[at] = static_cast<unsigned char>(bytes[at]);
+    return length;
+}
+
 // The calls count in int: a longer text than that is more than memory holds.
 bool fitsInt(std::size_t length) {
     return length < static_cast<std::size_t>(INT_MAX);
@@ -25,11 +32,53 @@ bool fitsInt(std::size_t length) {
 
 } // namespace
 
+TextEncoding shownEncodingOf(const char* bytes, std::size_t length) {
+    std::size_t at = 0;
+    while (at < length && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+    if (at == length)
+        return TextEncoding::codePage; // ASCII reads the same in every one
+    if (isStrictUtf8(bytes + at, length - at))
+        return TextEncoding::utf8;
+    // A piece at a time through buffers of its own: a check that allocates
+    // nothing cannot fail for want of memory. A piece ends between two
+    // characters, never after a byte that leads a pair.
+    constexpr std::size_t piece = 1024;
+    wchar_t letters[piece];
+    char back[2 * piece];
+    while (at < length) {
+        std::size_t end = at;
+        while (end < length && end - at < piece - 1)
+            end += IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[end])) ? 2 : 1;
+        if (end > length)
+            return TextEncoding::latin1; // a lead byte at the very end
+        const int size = static_cast<int>(end - at);
+        const int units =
+            MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes + at, size, letters, piece);
+        BOOL usedDefault = FALSE;
+        const int written = units > 0
+                                ? WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, letters, units,
+                                                      back, sizeof back, nullptr, &usedDefault)
+                                : 0;
+        if (units <= 0 || usedDefault || written != size || std::memcmp(back, bytes + at, end - at))
+            return TextEncoding::latin1;
+        at = end;
+    }
+    return TextEncoding::codePage;
+}
+
 wchar_t* widenText(const char* bytes, std::size_t length, TextEncoding encoding,
                    std::size_t* wideLength) {
     *wideLength = 0;
     if (!fitsInt(length))
         return nullptr;
+    if (encoding == TextEncoding::latin1) {
+        auto* wide = static_cast<wchar_t*>(engineAlloc((length + 1) * sizeof(wchar_t)));
+        *wideLength = length;
+        if (wide)
+            wide[widenLatin1(bytes, length, wide)] = L'\0';
+        return wide;
+    }
     const UINT codePage = codePageOf(encoding);
     const int count =
         length == 0 ? 0
@@ -52,6 +101,11 @@ std::size_t widenTextInto(const char* bytes, std::size_t length, TextEncoding en
                           wchar_t* buffer, std::size_t room) {
     if (room == 0)
         return 0;
+    if (encoding == TextEncoding::latin1) {
+        const std::size_t units = length < room ? widenLatin1(bytes, length, buffer) : 0;
+        buffer[units] = L'\0';
+        return units;
+    }
     int count = 0;
     if (length > 0 && fitsInt(length) && fitsInt(room))
         count = MultiByteToWideChar(codePageOf(encoding), 0, bytes, static_cast<int>(length),
@@ -67,6 +121,18 @@ char* narrowText(const wchar_t* text, std::size_t length, TextEncoding encoding,
     *lossless = true;
     if (!fitsInt(length))
         return nullptr;
+    if (encoding == TextEncoding::latin1) {
+        auto* narrow = static_cast<char*>(engineAlloc(length + 1));
+        *byteLength = length;
+        if (!narrow)
+            return nullptr;
+        for (std::size_t at = 0; at < length; ++at) {
+            *lossless = *lossless && text[at] <= 0xFF;
+            narrow[at] = text[at] <= 0xFF ? static_cast<char>(text[at]) : '?';
+        }
+        narrow[length] = '\0';
+        return narrow;
+    }
     const UINT codePage = codePageOf(encoding);
     // Best fit would put a look-alike for a letter the code page lacks, and say
     // nothing; without it the default character stands in and is told. UTF-8

@@ -1,7 +1,8 @@
 // The boxes are Unicode windows. A byte text is shown as UTF-8 when it is
-// strict UTF-8 with a byte of 128 or above, otherwise in the ANSI code page;
-// each box remembers which, and is read back in it, so that an unedited text
-// leaves the box as the bytes it came as.
+// strict UTF-8 with a byte of 128 or above, otherwise in the ANSI code page
+// when that gives back its very bytes, and else one letter a byte; each box
+// remembers which, and is read back in it, so that an unedited text leaves
+// the box as the bytes it came as, in every code page.
 #include "box_encoding.h"
 #include "../engine/memory.h"
 #include "box_fill.h"
@@ -46,7 +47,7 @@ void setBoxLetters(HWND box, const wchar_t* text, std::size_t length, TextEncodi
 
 bool setBoxText(HWND box, const char* text, double* wanted) {
     const std::size_t length = std::strlen(text);
-    const TextEncoding encoding = encodingOf(text, length);
+    const TextEncoding encoding = shownEncodingOf(text, length);
     std::size_t units = 0;
     const EngineBlock wide{widenText(text, length, encoding, &units)};
     if (!wide.block) {
@@ -106,7 +107,7 @@ char* boxBytes(HWND box, std::size_t* length, double* wanted) {
     char* bytes = narrowText(letters, units, encoding, length, &lossless);
     // A character that the box's encoding cannot hold: the whole box is read as
     // UTF-8, which holds every one.
-    if (bytes && !lossless && encoding == TextEncoding::codePage) {
+    if (bytes && !lossless && encoding != TextEncoding::utf8) {
         engineFree(bytes);
         bytes = narrowText(letters, units, TextEncoding::utf8, length, &lossless);
     }

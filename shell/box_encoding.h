@@ -13,7 +13,7 @@
 void prepareBox(HWND box);
 
 // Puts a whole byte text into an edit box of the window, as fillBox does. Shown
-// as UTF-8 or in the code page by showsAsUtf8, which the box remembers. False
+// by shownEncodingOf, which the box remembers. False
 // when memory ran out, the box then as it was and *wanted the bytes asked for.
 bool setBoxText(HWND box, const char* text, double* wanted);
 

@@ -1,9 +1,14 @@
+#include "files.h"
 #include "memory.h"
 #include "text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -196,6 +201,103 @@ TEST(TextConversion, AFailedAllocationSaysHowMuchWasAskedFor) {
     EXPECT_EQ(count, 4u);
     failAllocation(0);
     EXPECT_EQ(engineLiveBlocks(), live);
+}
+
+// What a box shows bytes as, in the code page the test runs in: every text
+// must give back its very bytes. Run in Windows-1252 with the other tests, and
+// again in 932 (Japanese), a double-byte code page, by a test of its own.
+TEST(ShownEncoding, EveryTextGivesBackItsBytes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextEncoding in1252, in932;
+    };
+    constexpr auto codePage = TextEncoding::codePage, utf8 = TextEncoding::utf8,
+                   latin1 = TextEncoding::latin1;
+    const Case cases[] = {
+        {"ASCII", "a:  1\r\n", codePage, codePage},
+        {"UTF-8", "a:  \xC3\xA9\r\n", utf8, utf8},
+        {"a lead byte before one that cannot follow it", "a:  \x82\x21\r\n", codePage, latin1},
+        {"a lead byte before the CR", "a:  x\x82\r\n", codePage, latin1},
+        {"a lead byte at the very end", "a=\x82", codePage, latin1},
+        {"a whole pair of 932", "a:  \x83\x40\r\n", codePage, codePage},
+        {"a pair whose second byte is ASCII, at a piece's edge",
+         std::string(1023, 'a') + "\x83\x40", codePage, codePage},
+        {"neither UTF-8 nor 932", "a=\x82\x21&b=\xE3\x81\x82", codePage, latin1},
+    };
+    const UINT page = GetACP();
+    ASSERT_TRUE(page == 1252 || page == 932) << "run in code page " << page;
+    for (const Case& c : cases) {
+        const TextEncoding shown = shownEncodingOf(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(shown, page == 1252 ? c.in1252 : c.in932) << c.what;
+        std::size_t units = 0, length = 0;
+        const EngineBlock letters{widenText(c.bytes.data(), c.bytes.size(), shown, &units)};
+        ASSERT_NE(letters.block, nullptr);
+        bool lossless = false;
+        const EngineBlock back{narrowText(static_cast<const wchar_t*>(letters.block), units, shown,
+                                          &length, &lossless)};
+        ASSERT_NE(back.block, nullptr);
+        EXPECT_TRUE(lossless) << c.what;
+        EXPECT_EQ(std::string(static_cast<const char*>(back.block), length), c.bytes) << c.what;
+    }
+}
+
+// One letter a byte: every byte is its own letter and back; a letter above
+// U+00FF is none of them, and told.
+TEST(TextConversion, OneLetterAByteHoldsEveryByte) {
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    EXPECT_EQ(widened(every, TextEncoding::latin1).size(), every.size());
+    for (std::size_t at = 0; at < every.size(); ++at)
+        ASSERT_EQ(widened(every, TextEncoding::latin1)[at],
+                  static_cast<wchar_t>(static_cast<unsigned char>(every[at])));
+    std::size_t length = 0;
+    bool lossless = true;
+    const EngineBlock narrow{narrowText(L"a\u0100", 2, TextEncoding::latin1, &length, &lossless)};
+    EXPECT_FALSE(lossless);
+    wchar_t into[4];
+    EXPECT_EQ(widenTextInto("\xE9z", 2, TextEncoding::latin1, into, 4), 2u);
+    EXPECT_TRUE(std::wstring(into) == L"\u00E9z");
+    EXPECT_EQ(widenTextInto("abcd", 4, TextEncoding::latin1, into, 4), 0u) << "no room";
+}
+
+// Paths of 260 characters or more reach the wide file calls full and with the
+// prefix that lifts their limit; shorter ones as they are.
+TEST(FilePaths, LongPathsAreGivenThePrefixThatLiftsTheLimit) {
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    std::wstring here = current;
+    if (here.back() != L'\\')
+        here += L'\\';
+    const std::string deep(300, 'd');
+    const std::wstring wideDeep(300, L'd');
+    struct Case {
+        const char* what;
+        std::string path;
+        std::wstring given;
+    };
+    const Case cases[] = {
+        {"short", "C:\\a\\b.txt", L"C:\\a\\b.txt"},
+        {"259 characters", "C:\\" + std::string(256, 'e'), L"C:\\" + std::wstring(256, L'e')},
+        {"260 characters", "C:\\" + std::string(257, 'e'),
+         L"\\\\?\\C:\\" + std::wstring(257, L'e')},
+        {"long", "C:\\" + deep + "\\f.txt", L"\\\\?\\C:\\" + wideDeep + L"\\f.txt"},
+        {"long, with slashes and dots", "C:/x/../" + deep + "/./f.txt",
+         L"\\\\?\\C:\\" + wideDeep + L"\\f.txt"},
+        {"long and relative", deep + "\\f.txt", L"\\\\?\\" + here + wideDeep + L"\\f.txt"},
+        {"a shared folder", "\\\\server\\share\\" + deep,
+         L"\\\\?\\UNC\\server\\share\\" + wideDeep},
+        {"prefixed already", "\\\\?\\C:\\" + deep, L"\\\\?\\C:\\" + wideDeep},
+    };
+    static wchar_t buffer[widePathRoom];
+    for (const Case& c : cases) {
+        ASSERT_TRUE(widenFilePathInto(c.path.c_str(), buffer, widePathRoom)) << c.what;
+        EXPECT_TRUE(std::wstring(buffer) == c.given) << c.what;
+    }
+    EXPECT_FALSE(widenFilePathInto(("C:\\" + deep).c_str(), buffer, 280)) << "no room";
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_FALSE(widenFilePathInto("C:\\\xFF", buffer, widePathRoom)) << "not UTF-8";
 }
 
 // A file's text after its byte-order mark: UTF-16 of either order up to its

@@ -338,3 +338,106 @@ TEST_F(TextInTheBoxes, WordMovesAndDoubleClicksStopAtWordsInALongLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Where each visual line of a box begins.
+std::vector<std::size_t> visualLineStarts(HWND box) {
+    std::vector<std::size_t> starts;
+    const LRESULT lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT line = 0; line < lines; ++line)
+        starts.push_back(static_cast<std::size_t>(
+            SendMessageW(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0)));
+    return starts;
+}
+
+// A form text has no blank to break at. Its lines end after the last field
+// that fits, else after the last "+", and only else at the box's edge; and
+// never between the halves of a character pair or before a combining accent.
+TEST_F(TextInTheBoxes, ALongFormBreaksAfterItsFieldsAndNeverInsideACharacter) {
+    std::string fields;
+    for (int field = 0; field < 40; ++field) {
+        fields += 'f';
+        fields += std::to_string(field);
+        fields += "=the+quick+brown+fox%2C+";
+        fields.append(static_cast<std::size_t>(field % 9), 'x');
+        fields += '&';
+    }
+    std::string words = "w=";
+    for (int word = 0; word < 60; ++word)
+        words += std::string(static_cast<std::size_t>(3 + word % 11), 'y') + "+";
+    std::string pair = "v=" + std::string(53, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'a');
+    std::string accents = "v=x";
+    for (int letter = 0; letter < 300; ++letter)
+        accents += "e\xCC\x81";
+    for (const std::string& file : {fields, words, pair, accents}) {
+        writeFile(folder / "form.txt", file);
+        Launch launch("form.txt", folder, tmp);
+        start(launch);
+        ASSERT_TRUE(cookedAfterLoad(window));
+        HWND source = control(IDC_SOURCE);
+        const std::wstring letters = lettersOf(source);
+        ASSERT_TRUE(letters == utf8Letters(file));
+        const std::vector<std::size_t> starts = visualLineStarts(source);
+        ASSERT_GT(starts.size(), 2u) << file.substr(0, 20) << ": the line does not wrap";
+        for (std::size_t line = 1; line < starts.size(); ++line) {
+            const std::size_t from = starts[line - 1], to = starts[line];
+            ASSERT_LT(from, to);
+            const std::wstring shown = letters.substr(from, to - from);
+            EXPECT_FALSE(letters[to] >= 0xDC00 && letters[to] <= 0xDFFF)
+                << "line " << line << " starts with the low half of a pair";
+            EXPECT_NE(letters[to], L'\u0301') << "line " << line << " starts with an accent";
+            if (shown.find(L'&') != std::wstring::npos) {
+                EXPECT_EQ(shown.back(), L'&') << "line " << line << " of the fields";
+            } else if (shown.find(L'+') != std::wstring::npos) {
+                EXPECT_EQ(shown.back(), L'+') << "line " << line << " of the words";
+            }
+        }
+        exitWith(launch);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Bytes that the code page cannot read as letters and write back as the same
+// bytes, as a lone byte that leads a pair of a double-byte code page, are
+// shown one letter a byte: an unedited listing still saves byte for byte, and
+// the source box cooks as the bytes it was loaded from. Run in Windows-1252,
+// and by a test of its own in code page 932 (Japanese).
+TEST_F(TextInTheBoxes, InEveryCodePageAListingSavesAsTheToolPrintsIt) {
+    const bool japanese = GetACP() == 932;
+    struct Case {
+        const char* what;
+        std::string file;
+        bool byteLetters; // shown one letter a byte in 932
+    };
+    const Case cases[] = {
+        {"an escaped lead byte before one that cannot follow it", "a=%82%21", true},
+        {"an escaped lead byte before the line's end", "a=x%82", true},
+        {"such bytes in the file itself", "raw=\x82\x21&end=x\x82", true},
+        {"a whole pair of 932", "a=%83%40", false},
+        {"neither UTF-8 nor 932", "a=%82%21&b=%E3%81%82", true},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder / "form.txt", c.file);
+        const std::string listing = cookedByTool(folder / "form.txt");
+        Launch launch("form.txt", folder, tmp);
+        start(launch);
+        ASSERT_TRUE(cookedAfterLoad(window)) << c.what;
+        if (japanese && c.byteLetters) {
+            std::wstring byteLetters;
+            for (const unsigned char byte : listing)
+                byteLetters += static_cast<wchar_t>(byte);
+            EXPECT_TRUE(lettersOf(control(IDC_RESULT)) == byteLetters)
+                << c.what << ": not shown one letter a byte";
+        }
+        const fs::path saved = folder / "saved.txt";
+        EXPECT_EQ(saveResultsAs(window, 1, saved.string()).window, nullptr) << c.what;
+        EXPECT_EQ(hex(readFile(saved)), hex(listing)) << c.what << " in code page " << GetACP();
+        exitWith(launch);
+    }
+}
+
+} // namespace
