@@ -32,10 +32,16 @@ std::size_t tempFolder(char* buffer, std::size_t room, std::size_t* bytes) {
 
 ScratchPath scratchFilePath(const char* name, char** path) {
     *path = nullptr;
-    // The runtime's wide copy of the environment: TMP in any script.
-    const wchar_t* folder = _wgetenv(L"TMP");
+    // TMP from the system's wide environment, in any script. The runtime's
+    // _wgetenv would not do: Windows documents that a program with a narrow
+    // entry point gets a wide environment made from the code-page one, whose
+    // letters outside the code page are already "?" (Wine's runtime makes it
+    // from the wide environment, so under Wine both read the same).
+    static wchar_t set[widePathRoom];
+    const DWORD length = GetEnvironmentVariableW(L"TMP", set, static_cast<DWORD>(widePathRoom));
+    const wchar_t* folder = length > 0 && length < widePathRoom ? set : nullptr;
     wchar_t fallback[tempFolderRoom];
-    if (!folder || !*folder) {
+    if (!folder) {
         const DWORD length = GetTempPathW(static_cast<DWORD>(tempFolderRoom), fallback);
         if (length == 0 || length >= tempFolderRoom)
             return ScratchPath::noFolder;

@@ -59,8 +59,8 @@ void copyTabRecord(HWND window, const char* path) {
     // Both paths are UTF-8; the system takes them as UTF-16. A name that
     // does not convert is one that can't be created.
     static wchar_t from[widePathRoom], to[widePathRoom];
-    if (!widenPathInto(tabScratchPath, from, widePathRoom) ||
-        !widenPathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
+    if (!widenFilePathInto(tabScratchPath, from, widePathRoom) ||
+        !widenFilePathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
         showError(window, "Failed to create the destination file!");
 }
 
@@ -151,25 +151,25 @@ void appendTabRecord(HWND window, const char* path) {
     }
 }
 
+// The bytes are had before the file is opened: a save that fails for want of
+// memory leaves a file that it was to replace as it was.
 void saveText(HWND window, const char* path, const char* mode) {
+    std::size_t count = 0;
+    double wanted = 0;
+    const EngineBlock text{boxBytes(GetDlgItem(window, IDC_RESULT), &count, &wanted)};
+    if (!text.block) {
+        showMemoryShortfall(window, "Not enough memory!", wanted);
+        return;
+    }
     errno = 0;
     std::FILE* file = openFile(path, mode);
     if (!file) {
         showOpenFailure(window, path, errno);
         return;
     }
-    std::size_t count = 0;
-    double wanted = 0;
-    char* text = boxBytes(GetDlgItem(window, IDC_RESULT), &count, &wanted);
-    if (!text) {
-        std::fclose(file);
-        showMemoryShortfall(window, "Not enough memory!", wanted);
-        return;
-    }
     errno = 0;
-    bool written = std::fwrite(text, 1, count, file) == count;
+    bool written = std::fwrite(text.block, 1, count, file) == count;
     int error = errno;
-    engineFree(text);
     if (!closeWrittenFile(file))
         written = false;
     if (!error)

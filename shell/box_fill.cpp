@@ -29,14 +29,15 @@ bool filling;
 std::size_t forcedPieceSize; // a test's, or 0
 
 // Where the next piece of text ends: about size units on, one more when a
-// surrogate pair straddles the mark, one fewer when the mark falls between the
-// CR and LF of a line end. Never inside a character, never empty.
+// surrogate pair straddles the mark. Never inside a character, never empty. A
+// piece may end between the CR and the LF of a line end: the box reads its
+// line ends from the text it holds, so the LF appended after the CR makes the
+// one line end (measured under Wine with a piece end at every place of a
+// text, by a test of the fill).
 std::size_t pieceEnd(const wchar_t* text, std::size_t at, std::size_t length, std::size_t size) {
     std::size_t end = std::min(length, at + size);
     if (end < length && isHighSurrogate(text[end - 1]) && isLowSurrogate(text[end]))
         ++end;
-    if (end < length && end - at > 1 && text[end - 1] == L'\r' && text[end] == L'\n')
-        --end;
     return end;
 }
 

@@ -28,22 +28,54 @@ int fullPathOf(const char* argument, wchar_t* full) {
     return 0;
 }
 
+// The running copy's window. Between the first launch's mutex and its window
+// there is a moment without one, in which a launch right behind it would find
+// none: it waits for the window a while, as long as the mutex is held.
+constexpr DWORD windowWait = 5000;    // milliseconds
+constexpr DWORD windowLookEvery = 50; // milliseconds
+
+enum class Running { window, gone, silent };
+
+Running runningWindow(HANDLE mutex, HWND* running) {
+    const DWORD start = GetTickCount();
+    while (!(*running = FindWindowA("#32770", "Sorvane"))) {
+        // Wakes at once when the copy that held the mutex has ended: this
+        // launch holds it now.
+        const DWORD waited = WaitForSingleObject(mutex, windowLookEvery);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+            return Running::gone;
+        if (GetTickCount() - start >= windowWait)
+            return Running::silent;
+    }
+    return Running::window;
+}
+
 } // namespace
 
 // A second launch gives its argument to the running window, which copies it,
 // answers at once and only then opens it: this launch ends without waiting
 // for the load, the cook, or a message that the user has yet to answer.
-void handOver(char* argument) {
-    HWND running = FindWindowA("#32770", "Sorvane");
-    if (!running)
-        return;
+bool handOver(char* argument, HANDLE mutex) {
+    HWND running = nullptr;
+    switch (runningWindow(mutex, &running)) {
+    case Running::window:
+        break;
+    case Running::gone:
+        return false;
+    case Running::silent:
+        showPathFailure(nullptr,
+                        "Sorvane is running but shows no window, so the following file could "
+                        "not be handed over to it:\n%s",
+                        "Failed to hand over the file", argument, 0);
+        return true;
+    }
     removeDoubleQuotes(argument);
     static wchar_t full[widePathRoom];
     if (const int error = fullPathOf(argument, full)) {
         // Handed over as it stands, the name would be opened in the running
         // copy's folder: another file. This launch says so itself.
         showOpenFailure(nullptr, argument, error);
-        return;
+        return true;
     }
     // The single-byte kind whenever the code page holds the path, so that a
     // running copy of an older build still takes it; the wide one otherwise.
@@ -72,6 +104,7 @@ void handOver(char* argument) {
     SetForegroundWindow(GetLastActivePopup(running));
     SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     engineFree(narrow);
+    return true;
 }
 
 namespace {

@@ -12,9 +12,11 @@
 // that the code page does not hold. Builds before it send only WM_OPENPATH.
 #define WM_OPENWIDEPATH (0x10000 + WM_OPENPATH)
 
-// The sending end, in a launch that found the program running: argument, as
-// the command line gave it, made a full path and given to the running window.
-void handOver(char* argument);
+// The sending end, in a launch that found the mutex held: argument, as the
+// command line gave it, made a full path and given to the running window.
+// False when the copy that held the mutex ended before its window was found:
+// this launch holds the mutex then, and is the one to open its file.
+bool handOver(char* argument, HANDLE mutex);
 
 // The receiving end, for the main window's WM_COPYDATA: the path is copied,
 // the sender answered at once, and only then is the path opened.

@@ -17,11 +17,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     appInstance = instance;
     commandArgument = getCommandArgument();
     HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (std::strlen(commandArgument) > 1)
-            handOver(commandArgument);
+    if (GetLastError() == ERROR_ALREADY_EXISTS &&
+        (std::strlen(commandArgument) <= 1 || handOver(commandArgument, mutex)))
         return 0;
-    }
     // The manifest asks for version 6 of the common controls, which draw the
     // buttons and boxes themed; Windows XP makes no dialog with them unless
     // the library is loaded first.

@@ -337,6 +337,22 @@ TEST_F(HostedWindow, TheBoxesTakeLettersOutsideTheCodePage) {
                 L"town:  \u0141\u00F3d\u017A\r\nname:  \u0414\u043C\u0438\r\n");
 }
 
+// The TAB record's scratch file goes to TMP as the system's wide environment
+// holds it, in any script. The C runtime's copy of the environment is not
+// read: here it still names the folder that the fixture set, as a program's
+// runtime, made from the code page, would name one whose letters it lacks.
+TEST_F(HostedWindow, TheScratchFileGoesToTmpAsTheSystemHoldsIt) {
+    const fs::path foreign = folder / fs::path(L"\u0412\u0440\u0435\u043C\u044F");
+    fs::create_directories(foreign);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", foreign.wstring().c_str()));
+    paste(IDC_SOURCE, "a=1");
+    const auto seen = cook();
+    SetEnvironmentVariableW(L"TMP", tmp.wstring().c_str());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(scratchFiles(foreign).size(), 1u) << "no record in the TMP that is set";
+    EXPECT_TRUE(scratchFiles(tmp).empty()) << "a record in the runtime's TMP";
+}
+
 // What front's thread saw of front's place in the Z order: how often it was
 // moved in it, and whether it stood on top, with no box of the main window's
 // thread showing, right after the last move.
@@ -727,6 +743,32 @@ TEST_F(HostedWindow, TheBoxesEndLinesWhereAPlainProcedureDoes) {
     }
 }
 
+// A fill in pieces of every small size, so that a piece ends at every place
+// of the text once: between the CR and the LF of a line end, and between the
+// two units of a character pair. The box then stands as a single set leaves
+// it, the same letters and the same visual lines.
+TEST_F(HostedWindow, APieceEndAtEveryPlaceOfALineEndOrAPairChangesNothing) {
+    std::string file(1100, 'a'); // a line long enough to go in in pieces
+    for (int line = 0; line < 12; ++line)
+        file += "\r\n" + std::string(static_cast<std::size_t>(line % 5), 'b') +
+                (line % 3 ? "\xF0\x9F\x98\x80" : "");
+    file += "\r\r\nend";
+    const fs::path path = folder / "lines.txt";
+    writeFile(path, file);
+    HWND box = control(IDC_SOURCE);
+    for (const std::size_t size : {5u, 6u, 7u, 8u, 9u, 10u, 11u}) {
+        forceFillPieceSize(size);
+        const auto seen = drop({path.string()});
+        forceFillPieceSize(0);
+        ASSERT_TRUE(seen.empty()) << size;
+        const std::wstring letters = lettersOf(box);
+        EXPECT_TRUE(letters == utf8Letters(file)) << "pieces of " << size;
+        const std::vector<LRESULT> filled = lineStarts(box);
+        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
+        EXPECT_TRUE(lineStarts(box) == filled) << "pieces of " << size;
+    }
+}
+
 // "AbortDlg" as the resource holds it: a classic template in U.S. English.
 TEST_F(HostedWindow, ThePrintingWindowsTemplateIsAsDesigned) {
     HRSRC found = FindResourceExA(appInstance, MAKEINTRESOURCEA(5), "AbortDlg",
@@ -841,16 +883,17 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
     const std::string typed = "typed into the result box";
     paste(IDC_RESULT, typed);
     const WindowState before = state();
+    // Nothing is opened before the bytes are had: a file to be replaced or
+    // appended to stays as it was, and no new one is made.
     struct Case {
         int kind;
         const char* name;
         bool existing;
-        std::string after;
     };
     const Case cases[] = {
-        {1, "replaced.txt", true, ""},
-        {2, "appended.txt", true, "earlier"},
-        {5, "new.txt", false, ""},
+        {1, "replaced.txt", true},
+        {2, "appended.txt", true},
+        {5, "new.txt", false},
     };
     for (const Case& failing : cases) {
         const fs::path file = folder / failing.name;
@@ -870,8 +913,10 @@ TEST_F(HostedSave, NoMemoryForTheTextIsTold) {
                 << failing.name;
             EXPECT_EQ(seen[0].owner, window) << failing.name;
             EXPECT_EQ(seen[0].icon, SeenBox::Icon::error) << failing.name;
-            EXPECT_TRUE(fs::exists(file)) << failing.name;
-            EXPECT_EQ(readFile(file), failing.after) << failing.name;
+            EXPECT_EQ(fs::exists(file), failing.existing) << failing.name;
+            if (failing.existing) {
+                EXPECT_EQ(readFile(file), "earlier") << failing.name;
+            }
             EXPECT_TRUE(state() == before) << failing.name << " changed the window";
             EXPECT_EQ(engineLiveBlocks(), liveBlocks) << failing.name;
         }

@@ -48,6 +48,43 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
     exitWith(first);
 }
 
+// Between the first launch's mutex and its window there is a moment without
+// one. A launch right behind the first waits for the window, and hands over;
+// one whose running copy never shows a window says so, and one whose running
+// copy ends meanwhile opens the file itself.
+TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
+    writeFile(folder / "form.txt", "q=waited");
+    {
+        Launch first("", folder, tmp);
+        Launch second("form.txt", folder, tmp);
+        start(first);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000))
+            << "the file was lost: the result box shows " << text(IDC_RESULT);
+        EXPECT_EQ(second.exitCode(), 0);
+        exitWith(first);
+    }
+    // The mutex held by a program that makes no window, this one.
+    HANDLE held = CreateMutexA(nullptr, TRUE, "Sorvane Single Instance Mutex");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    {
+        Launch stuck("form.txt", folder, tmp);
+        const ShownBox box = findBox("Failed to hand over the file", 20000);
+        ASSERT_NE(box.window, nullptr) << "nothing was said";
+        EXPECT_NE(box.text.find("form.txt"), std::string::npos) << box.text;
+        dismissBox("Failed to hand over the file");
+        EXPECT_EQ(stuck.exitCode(), 0);
+    }
+    {
+        Launch behind("form.txt", folder, tmp);
+        ReleaseMutex(held);
+        CloseHandle(held);
+        start(behind);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000));
+        exitWith(behind);
+    }
+}
+
 // Whether a box of this caption other than known stands among the top-level
 // windows of the thread of window.
 bool anotherBox(HWND window, const std::vector<HWND>& known) {
