@@ -167,6 +167,13 @@ check "a multipart body cut short" 0 \
 check "a multipart body cut short, --tab" 0 \
     "Holiday photos\t(file \"beach.png\", image/png, $photo_size bytes)\tring twice  at the" \
     '' cut.txt --tab
+# The limit of 32,767 variables counts the parts, not the "&" in their values.
+{ yes -- $'--b\nContent-Disposition: form-data; name=v\n\n1&2' | head -n $((4 * 32767)); echo --b--; } >parts-32767.txt
+yes 'v:  1&2' | head -n 32767 >parts-32767.out
+{ printf -- '--b\nContent-Disposition: form-data; name=v\n\n1&2\n'; cat parts-32767.txt; } >parts-32768.txt
+check "a multipart body of 32767 parts" 0 @parts-32767.out '' /dev/null parts-32767.txt
+check "a multipart body of 32768 parts" 1 '' \
+    '^sorvane-cook: parts-32768\.txt: too many variables \(at most 32,767\)$' /dev/null parts-32768.txt
 # Long enough to be read and cooked on several threads: a file of 2 MB of
 # every byte value, and a text part of 1.5 MB whose listing wraps.
 head -c 2097152 /dev/urandom >big.bin
