@@ -55,7 +55,7 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
         return false;
     }
     writeListing(listing, count, list);
-    if (uncooked.type) {
+    if (uncooked.type || uncooked.cutShort) {
         BlockWriter out(listing);
         writeUncookedBody(out, uncooked);
     }

@@ -1,61 +1,13 @@
 #include "form_text.h"
 
 #include "memory.h"
-#include "white_space.h"
+#include "multipart_body.h"
+#include "text_span.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-// A stretch of the given text, from begin up to end.
-struct Span {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-
-    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
-};
-
-char lowerCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-// Whether the span starts with word (lower case), in any case.
-bool startsWithAnyCase(Span span, const char* word) {
-    const std::size_t size = std::strlen(word);
-    if (span.size() < size)
-        return false;
-    for (std::size_t i = 0; i < size; ++i)
-        if (lowerCase(span.begin[i]) != word[i])
-            return false;
-    return true;
-}
-
-bool equalsAnyCase(Span span, const char* word) {
-    return span.size() == std::strlen(word) && startsWithAnyCase(span, word);
-}
-
-const char* find(Span span, char wanted) {
-    if (span.begin >= span.end) // also keeps the bound within an object's size, for the compiler
-        return span.end;
-    const void* at = std::memchr(span.begin, wanted, span.size());
-    return at ? static_cast<const char*>(at) : span.end;
-}
-
-// Header values and media types are trimmed of the white space around them.
-Span trimmed(Span span) {
-    while (span.begin < span.end && isWhiteSpace(*span.begin))
-        ++span.begin;
-    while (span.end > span.begin && isWhiteSpace(span.end[-1]))
-        --span.end;
-    return span;
-}
-
-bool holdsOnlyWhiteSpace(Span span) {
-    for (const char* at = span.begin; at < span.end; ++at)
-        if (!isWhiteSpace(*at))
-            return false;
-    return true;
-}
 
 // What follows the first "?" of a URL or a request target up to its "#";
 // null begin when it has no "?" there.
@@ -88,6 +40,7 @@ struct Request {
     Span body;        // empty, at the end, when there is no empty line
     Span contentType; // null begin when there is no such header
     bool chunked = false;
+    bool emptyLine = false; // the headers end, and a body follows
 };
 
 bool isMethodByte(char c, bool first) {
@@ -98,14 +51,6 @@ bool isMethodByte(char c, bool first) {
 bool isTargetByte(char c) {
     const unsigned char byte = static_cast<unsigned char>(c);
     return byte > 32 && byte != 127;
-}
-
-// The end of the line that starts at at (its line feed, or the text's end),
-// and where the next one starts.
-const char* lineEnd(Span text, const char* at, const char** next) {
-    const char* feed = find(Span{at, text.end}, '\n');
-    *next = feed == text.end ? feed : feed + 1;
-    return feed > at && feed[-1] == '\r' ? feed - 1 : feed;
 }
 
 // An HTTP/1.x request line, "METHOD SP target SP HTTP/1.0" or "HTTP/1.1"
@@ -149,6 +94,7 @@ void readHeaders(Span text, const char* at, Request& request) {
         const char* end = lineEnd(text, at, &next);
         if (end == at) { // the empty line: the body follows it
             request.body = Span{next, text.end};
+            request.emptyLine = true;
             break;
         }
         const char* colon = find(Span{at, end}, ':');
@@ -187,12 +133,13 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Appends the data of a chunked body: each chunk a size in hexadecimal (an
-// extension after ";" ignored) and a line end, its bytes and a line end, up
-// to the chunk of size 0; trailers after it are headers, not form. Where the
-// framing is broken, the rest goes in as it stands, so nothing is lost; a
-// chunk cut short by the end of the text gives what there is of it.
-void appendDechunked(char*& out, Span body) {
+// Hands the data of a chunked body to take, a stretch at a time: each chunk
+// a size in hexadecimal (an extension after ";" ignored) and a line end, its
+// bytes and a line end, up to the chunk of size 0; trailers after it are
+// headers, not form. Where the framing is broken, the rest goes as it stands,
+// so nothing is lost; a chunk cut short by the end of the text gives what
+// there is of it. Stops early when take returns false.
+template <typename Take> void eachChunk(Span body, Take take) {
     const char* at = body.begin;
     while (at < body.end) {
         const char* line = at;
@@ -208,7 +155,7 @@ void appendDechunked(char*& out, Span body) {
         const char* end = lineEnd(body, at, &next);
         const bool extension = at == end || *at == ';' || *at == ' ' || *at == '\t';
         if (!digits || !extension) {
-            append(out, Span{line, body.end}); // not a chunk's size line
+            take(Span{line, body.end}); // not a chunk's size line
             return;
         }
         if (size == 0)
@@ -216,7 +163,8 @@ void appendDechunked(char*& out, Span body) {
         at = next;
         const std::size_t left = static_cast<std::size_t>(body.end - at);
         const std::size_t taken = size < left ? size : left;
-        append(out, Span{at, at + taken});
+        if (!take(Span{at, at + taken}))
+            return;
         at += taken;
         if (at == body.end)
             return;
@@ -225,10 +173,30 @@ void appendDechunked(char*& out, Span body) {
         } else if (*at == '\r' && body.end - at >= 2 && at[1] == '\n') {
             at += 2;
         } else {
-            append(out, Span{at, body.end}); // the size was not the chunk's
+            take(Span{at, body.end}); // the size was not the chunk's
             return;
         }
     }
+}
+
+void appendDechunked(char*& out, Span body) {
+    eachChunk(body, [&out](Span data) {
+        append(out, data);
+        return true;
+    });
+}
+
+// Whether a body holds nothing but white space, once de-chunked when it is
+// chunked: such a body is no body, and gets no note.
+bool isEmptyBody(Span body, bool chunked) {
+    if (!chunked)
+        return holdsOnlyWhiteSpace(body);
+    bool empty = true;
+    eachChunk(body, [&empty](Span data) {
+        empty = holdsOnlyWhiteSpace(data);
+        return empty;
+    });
+    return empty;
 }
 
 bool useStretch(Span text, Span form, FormText& found) {
@@ -237,18 +205,61 @@ bool useStretch(Span text, Span form, FormText& found) {
     return true;
 }
 
+char* allocateFormBlock(std::size_t size, FormText& found) {
+    char* block = static_cast<char*>(engineAlloc(size));
+    if (!block)
+        found.wanted = size;
+    return block;
+}
+
+// The form of a multipart body, after what comes before it (a request's
+// query): the form text of its parts, assembled, and a note when the body
+// ends before its closing delimiter. A chunked body is de-chunked first, into
+// a block of its own.
+bool formOfMultipart(Span before, Span body, Span boundary, bool chunked, FormText& found) {
+    EngineBlock dechunked{nullptr};
+    if (chunked) {
+        char* out = allocateFormBlock(body.size() + 1, found);
+        if (!out)
+            return false;
+        dechunked.block = out;
+        const char* begin = out;
+        appendDechunked(out, body);
+        body = Span{begin, out};
+    }
+    const std::size_t limit = multipartFormLimit(body.size());
+    const std::size_t room =
+        SIZE_MAX - limit > before.size() + 1 ? before.size() + limit + 1 : SIZE_MAX;
+    char* assembled = allocateFormBlock(room, found);
+    if (!assembled)
+        return false;
+    char* out = assembled;
+    append(out, before);
+    found.uncooked.cutShort = !appendMultipartForm(out, assembled, body, boundary);
+    *out = '\0';
+    found.assembled = assembled;
+    found.length = static_cast<std::size_t>(out - assembled);
+    return true;
+}
+
 // The form of a request: the target's query, then the body when it is cooked.
-bool formOfRequest(Span text, const Request& request, FormText& found) {
+// A multipart body runs to the end of all that was given, end, zero bytes
+// included: its files are often binary.
+bool formOfRequest(Span text, const char* end, const Request& request, FormText& found) {
     Span query = queryOf(request.target);
     if (!query.begin)
         query = Span{request.target.end, request.target.end};
+    const Span boundary = multipartBoundary(request.contentType);
+    const Span body =
+        boundary.begin && request.emptyLine ? Span{request.body.begin, end} : request.body;
+    if (isEmptyBody(body, request.chunked))
+        return useStretch(text, query, found);
+    if (boundary.begin)
+        return formOfMultipart(query, body, boundary, request.chunked, found);
     if (!isFormBody(request.contentType)) {
-        if (!holdsOnlyWhiteSpace(request.body))
-            found.uncooked = UncookedBody{request.contentType.begin, request.contentType.size()};
+        found.uncooked = UncookedBody{request.contentType.begin, request.contentType.size()};
         return useStretch(text, query, found);
     }
-    if (holdsOnlyWhiteSpace(request.body))
-        return useStretch(text, query, found);
     if (query.size() == 0 && !request.chunked)
         return useStretch(text, request.body, found);
 
@@ -256,11 +267,9 @@ bool formOfRequest(Span text, const Request& request, FormText& found) {
     // variables end where an "&" joins the body's on, unless one ends them.
     const bool joined = query.size() > 0 && query.end[-1] != '&';
     const std::size_t size = query.size() + (joined ? 1 : 0) + request.body.size() + 1;
-    char* assembled = static_cast<char*>(engineAlloc(size));
-    if (!assembled) {
-        found.wanted = size;
+    char* assembled = allocateFormBlock(size, found);
+    if (!assembled)
         return false;
-    }
     char* out = assembled;
     append(out, query);
     if (joined)
@@ -294,8 +303,13 @@ bool findFormText(const char* text, std::size_t length, FormText& form) {
     const bool url = startsWithAnyCase(given, "http://") || startsWithAnyCase(given, "https://");
     const char* headers =
         url || first == '?' || first == '#' ? nullptr : readRequestLine(given, request);
-    if (!url && first != '?' && first != '#' && !headers)
+    if (!url && first != '?' && first != '#' && !headers) {
+        // A bare multipart body runs to the text's end, zero bytes included.
+        Span boundary;
+        if (first == '-' && isBareMultipartBody(given, &boundary))
+            return formOfMultipart(Span{given.begin, given.begin}, given, boundary, false, form);
         return true; // a form text: cooked as it stands
+    }
 
     // Recognised: the text ends at its first zero byte, as it does for the parser.
     const Span whole{text, find(Span{text, text + length}, '\0')};
@@ -307,7 +321,7 @@ bool findFormText(const char* text, std::size_t length, FormText& form) {
         return useStretch(whole, Span{rest.begin, find(rest, '#')}, form);
     }
     readHeaders(given, headers, request);
-    return formOfRequest(whole, request, form);
+    return formOfRequest(whole, text + length, request, form);
 }
 
 char* formTextIn(char* text, FormText& form) {

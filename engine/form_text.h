@@ -1,24 +1,31 @@
 // Finds the form text in what the user gave: a whole URL cooks as its query
 // (or as its fragment, when that is where the form is), a bare "?query" or
-// "#fragment" as what follows the mark, and a whole HTTP request as its
-// target's query followed by its body. Anything else is the form text itself.
-// A browser's form encoding escapes ":", "/", "?", "#" and the space, so no form
-// text can start with "http://", "?", "#" or a request line.
+// "#fragment" as what follows the mark, a whole HTTP request as its target's
+// query followed by its body, and a multipart/form-data body, bare or a
+// request's, as the fields of its parts. Anything else is the form text
+// itself. A browser's form encoding escapes ":", "/", "?", "#" and the space,
+// so no form text can start with "http://", "?", "#" or a request line; and
+// none that a browser sends starts with a line of "--" and a boundary
+// followed by a part's "Content-Disposition: form-data" header.
 #pragma once
 
 #include <cstddef>
 
-// A request's body that was not cooked, named in the listing by its
-// Content-Type: the header's value with the white space around it trimmed,
-// parameters included. type is null when every body was cooked.
+// What the listing's last line tells of a body beyond its variables: a
+// request's body that was not cooked, named by its Content-Type (the header's
+// value with the white space around it trimmed, parameters included), or a
+// multipart body that ends before its closing delimiter, whose parts were
+// cooked as far as they go. type is null when every body was cooked.
 struct UncookedBody {
     const char* type = nullptr;
     std::size_t length = 0;
+    bool cutShort = false; // the multipart body has no closing delimiter
 };
 
 // Where the form text of a given text is. Mostly it is one stretch of that
 // text, which is not copied; a request whose query and body both hold
-// variables, or whose body is chunked, needs a text of its own, assembled.
+// variables, or whose body is chunked, needs a text of its own, assembled, as
+// does a multipart body, whose parts are written as form text.
 struct FormText {
     FormText() = default;
     FormText(const FormText&) = delete;
@@ -33,8 +40,10 @@ struct FormText {
 };
 
 // Finds the form text in the first length bytes of text, which it does not
-// change. A text that is recognised ends at its first zero byte; one that is
-// not is the whole stretch, start 0 and length bytes, exactly as given.
+// change. A text that is recognised ends at its first zero byte, but for a
+// multipart body, which runs to the end of the length bytes, zero bytes and
+// all; one that is not recognised is the whole stretch, start 0 and length
+// bytes, exactly as given.
 // Returns false when the assembled text's memory could not be had; wanted then
 // holds its size, and nothing is left allocated.
 bool findFormText(const char* text, std::size_t length, FormText& form);

@@ -229,6 +229,8 @@ void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
 }
 
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body) {
+    if (body.cutShort)
+        out.appendText("(body cut short: no closing boundary)\n");
     if (!body.type)
         return;
     out.appendText("(body not cooked: ");

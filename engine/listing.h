@@ -33,5 +33,6 @@ void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLengt
                        const FormatSettings& settings = formatSettings);
 
 // The line that ends the listing of a request whose body was not cooked,
-// "(body not cooked: TYPE)"; nothing when every body was.
+// "(body not cooked: TYPE)", or of a multipart body without its closing
+// delimiter, "(body cut short: no closing boundary)"; nothing otherwise.
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body);

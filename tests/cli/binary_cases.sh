@@ -129,6 +129,63 @@ check "a request with a body of another type, --tab" 0 'mail' '' json.http --tab
 check "a request with a chunked body" 0 'src:  mail\nitem:  42\nnote:  a b!\n' '' /dev/null chunked.http
 check "a request with a chunked body, --tab" 0 'mail\t42\ta b!' '' chunked.http --tab
 
+# A multipart body, bare as a browser's request view shows it or a request's:
+# one variable a named part, a binary file among text parts counted to its
+# last byte, zero bytes and all, and the part after it kept. The file holds
+# CR LF, lone LFs, zero bytes and lines that start with "--" and part of the
+# boundary or all of it and more.
+boundary=----WebKitFormBoundary7MA4YWxkTrZu0gW
+{ printf '\211PNG\r\n\032\n\0\0\0\rIHDR\0\0\0\001'; printf -- '\r\n--%s\r\n' "${boundary:0:12}"
+  printf -- '--%sx\n' "$boundary"; head -c 3000 /dev/zero; printf '\377\r'; } >photo.bin
+photo_size=$(stat -c %s photo.bin)
+{ printf -- '--%s\r\nContent-Disposition: form-data; name="title"\r\n\r\nHoliday photos\r\n' "$boundary"
+  printf -- '--%s\r\nContent-Disposition: form-data; name="photo"; filename="beach.png"\r\n' "$boundary"
+  printf 'Content-Type: image/png\r\n\r\n'; cat photo.bin
+  printf -- '\r\n--%s\r\nContent-Disposition: form-data; name="note"\r\n\r\nring twice\r\nat the side door\r\n' "$boundary"
+  printf -- '--%s\r\nContent-Disposition: form-data; name="empty"; filename=""\r\n' "$boundary"
+  printf 'Content-Type: application/octet-stream\r\n\r\n\r\n--%s--\r\n' "$boundary"; } >multipart.txt
+multipart_listing="title:  Holiday photos\nphoto:  (file \"beach.png\", image/png, $photo_size bytes)\nnote:  ring twice\r\nat the side door\nempty:  (no file)\n"
+check "a multipart body with a binary file among text parts" 0 "$multipart_listing" '' multipart.txt
+check "a multipart body with a binary file, from a file" 0 "$multipart_listing" '' /dev/null multipart.txt
+check "a multipart body with a binary file, --tab" 0 \
+    "Holiday photos\t(file \"beach.png\", image/png, $photo_size bytes)\tring twice  at the side door\t(no file)" \
+    '' multipart.txt --tab
+check "a multipart body with a binary file, --crlf" 0 \
+    "title:  Holiday photos\r\nphoto:  (file \"beach.png\", image/png, $photo_size bytes)\r\nnote:  ring twice\r\r\nat the side door\r\nempty:  (no file)\r\n" \
+    '' multipart.txt --crlf
+check "a multipart body, --form" 0 \
+    '~^------WebKitFormBoundary7MA4YWxkTrZu0gWContent-Disposition:form-data;name:  "title"Holidayphotos--' \
+    '' multipart.txt --form
+{ printf 'POST /upload?album=7 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; charset=utf-8; boundary="%s"\r\n\r\n' "$boundary"
+  cat multipart.txt; } >multipart.http
+check "a multipart request with a binary file" 0 "album:  7\n$multipart_listing" '' /dev/null multipart.http
+# Cut short inside the note: its last part runs to the end.
+head -c "$(($(grep -abo 'at the side door' multipart.txt | cut -d: -f1) + 6))" multipart.txt >cut.txt
+check "a multipart body cut short" 0 \
+    "title:  Holiday photos\nphoto:  (file \"beach.png\", image/png, $photo_size bytes)\nnote:  ring twice\r\nat the\n(body cut short: no closing boundary)\n" \
+    '' /dev/null cut.txt
+check "a multipart body cut short, --tab" 0 \
+    "Holiday photos\t(file \"beach.png\", image/png, $photo_size bytes)\tring twice  at the" \
+    '' cut.txt --tab
+# The limit of 32,767 variables counts the parts, not the "&" in their values.
+{ yes -- $'--b\nContent-Disposition: form-data; name=v\n\n1&2' | head -n $((4 * 32767)); echo --b--; } >parts-32767.txt
+yes 'v:  1&2' | head -n 32767 >parts-32767.out
+{ printf -- '--b\nContent-Disposition: form-data; name=v\n\n1&2\n'; cat parts-32767.txt; } >parts-32768.txt
+check "a multipart body of 32767 parts" 0 @parts-32767.out '' /dev/null parts-32767.txt
+check "a multipart body of 32768 parts" 1 '' \
+    '^sorvane-cook: parts-32768\.txt: too many variables \(at most 32,767\)$' /dev/null parts-32768.txt
+# Long enough to be read and cooked on several threads: a file of 2 MB of
+# every byte value, and a text part of 1.5 MB whose listing wraps.
+head -c 2097152 /dev/urandom >big.bin
+yes 'word and word, more words to wrap' | head -n 45000 | sed 's/$/\r/' >big-value.txt
+{ printf -- '--b\nContent-Disposition: form-data; name="big"; filename="big.bin"\n\n'; cat big.bin
+  printf -- '\n--b\nContent-Disposition: form-data; name="text"\n\n'; cat big-value.txt
+  printf -- '\n--b\nContent-Disposition: form-data; name="last"\n\nend\n--b--\n'; } >big-multipart.txt
+{ printf 'big=(file+"big.bin",+2097152+bytes)&text='
+  sed 's/ /+/g; s/,/%2C/g; s/\r$/%0D%0A/' big-value.txt | tr -d '\n'; printf '&last=end'; } >big-form.txt
+"${run[@]}" --form big-form.txt >big-form.out
+check "a long multipart body with a binary file" 0 @big-form.out '' /dev/null big-multipart.txt
+
 # The long text against its two halves, cooked apart.
 "${run[@]}" half1.txt >half1.out
 "${run[@]}" half2.txt >half2.out

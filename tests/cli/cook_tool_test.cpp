@@ -187,6 +187,30 @@ TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
     expectEachAllocationFailureTold(longText(), 12);
 }
 
+// A multipart request, chunked, with a binary file among text parts and no
+// closing delimiter: its de-chunked copy and its form each take a block, and
+// every allocation failing in turn is told as the others are.
+TEST(CookTool, EveryAllocationOfAMultipartFormCanFail) {
+    using namespace std::string_literals;
+    const std::string body =
+        "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+        "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"z\"\r\n"
+        "\r\n\0\r\n\0\r\n--b\r\nContent-Disposition: form-data; name=\"c\"\r\n\r\n3"s;
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "%x", static_cast<unsigned>(body.size() - 32));
+    const std::string request = "POST /f?q=0 HTTP/1.1\r\nContent-Type: multipart/form-data; "
+                                "boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" +
+                                body.substr(0, 32) + "\r\n" + sizes + "\r\n" + body.substr(32) +
+                                "\r\n0\r\n\r\n";
+    expectEachAllocationFailureTold(request, ~0ul);
+    const ToolRun run = runTool(request, {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "q:  0\na:  1\nf:  (file \"z\", 4 bytes)\nc:  3\n"
+                       "(body cut short: no closing boundary)\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(runTool(request, {"--tab"}).out, "0\t1\t(file \"z\", 4 bytes)\t3");
+}
+
 // A long text whose listing outgrows it in places: line feeds in values, each
 // followed by the indent, and empty pieces, between stretches that shrink
 // (escapes). The output of each thread runs over the text it has decoded,

@@ -171,22 +171,30 @@ TEST_F(CookResults, ListingAndRecordOfACook) {
 }
 
 // A body left uncooked is named on the listing's last line, after the
-// variables found; the record holds only their values.
-TEST_F(CookResults, AnUncookedBodyEndsTheListingAndNotTheRecord) {
+// variables found, and so is a multipart body cut short; the record holds
+// only the variables' values.
+TEST_F(CookResults, ANoteOnTheBodyEndsTheListingAndNotTheRecord) {
     const std::string type = "application/json; charset=utf-8";
+    const UncookedBody uncooked{type.data(), type.size()};
+    UncookedBody cutShort;
+    cutShort.cutShort = true;
     struct Case {
-        std::string source, resultText, record;
+        std::string source;
+        UncookedBody note;
+        std::string resultText, record;
     };
     const Case cases[] = {
-        {"a=1&b=2", "a:  1\r\nb:  2\r\n(body not cooked: application/json; charset=utf-8)\r\n",
+        {"a=1&b=2", uncooked,
+         "a:  1\r\nb:  2\r\n(body not cooked: application/json; charset=utf-8)\r\n", "1\t2"},
+        {"", uncooked, "(body not cooked: application/json; charset=utf-8)\r\n", ""},
+        {"a=1&b=2", cutShort, "a:  1\r\nb:  2\r\n(body cut short: no closing boundary)\r\n",
          "1\t2"},
-        {"", "(body not cooked: application/json; charset=utf-8)\r\n", ""},
+        {"", cutShort, "(body cut short: no closing boundary)\r\n", ""},
     };
     for (const Case& c : cases) {
         Parsed parsed(c.source);
         ASSERT_NE(parsed.list, nullptr);
-        cookResults(parsed.count, parsed.list, window.ops(),
-                    UncookedBody{type.data(), type.size()});
+        cookResults(parsed.count, parsed.list, window.ops(), c.note);
         EXPECT_TRUE(shownMessages.empty());
         ASSERT_TRUE(window.resultText.has_value());
         EXPECT_EQ(visible(*window.resultText), visible(c.resultText));

@@ -16,6 +16,7 @@ using namespace std::string_literals;
 struct Found {
     std::optional<Variables> variables;
     std::string uncooked; // "-": none
+    bool cutShort = false;
     bool assembled = false;
 };
 
@@ -37,6 +38,7 @@ Found findAndParse(const std::string& given) {
     }
     found.uncooked = form.uncooked.type ? std::string(form.uncooked.type, form.uncooked.length)
                                         : std::string("-");
+    found.cutShort = form.uncooked.cutShort;
     return found;
 }
 
@@ -207,6 +209,15 @@ TEST(FormText, EachShapeGivesTheFormItCarries) {
          "text/csv\n\n3\nx,y\n0\n\n",
          {{"a", "1"}},
          "text/csv"},
+        // Empty once de-chunked, as the same body unchunked is: no note.
+        {"an empty chunked body of another type",
+         "POST /?a=1 HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n0\r\n\r\n",
+         {{"a", "1"}}},
+        {"a chunked body of two spaces, of another type",
+         "POST /?a=1 HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\n  \r\n0\r\n\r\n",
+         {{"a", "1"}}},
         {"a request with no empty line", "GET /?a=1 HTTP/1.1\r\nHost: x\r\nb=2", {{"a", "1"}}},
         {"a body of 0 bytes", "POST /?a=1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", {{"a", "1"}}},
         {"a body of 0 bytes without a query", "POST / HTTP/1.1\r\n\r\n", {}},
@@ -218,6 +229,259 @@ TEST(FormText, EachShapeGivesTheFormItCarries) {
         EXPECT_EQ(found.uncooked, c.uncooked) << c.what;
         if (c.asToday) {
             EXPECT_EQ(*found.variables, *parse(c.given)) << c.what << ": not as today";
+        }
+    }
+}
+
+// Boundaries as browsers and curl make them.
+const std::string chrome = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
+const std::string firefox = "---------------------------9051914041544843365972754266";
+const std::string curl = "------------------------d74496d66958873e";
+
+// A text part and a file part as browsers write them, lines ending in eol.
+std::string textPart(const std::string& name, const std::string& value,
+                     const std::string& eol = "\r\n") {
+    return "Content-Disposition: form-data; name=\"" + name + "\"" + eol + eol + value;
+}
+
+std::string filePart(const std::string& name, const std::string& file, const std::string& type,
+                     const std::string& content, const std::string& eol = "\r\n") {
+    return "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + file + "\"" +
+           eol + (type.empty() ? "" : "Content-Type: " + type + eol) + eol + content;
+}
+
+// A whole body: each part after a delimiter line, the closing delimiter last.
+std::string multipart(const std::string& boundary, const std::vector<std::string>& parts,
+                      const std::string& eol = "\r\n") {
+    std::string body;
+    for (const std::string& part : parts)
+        body += "--" + boundary + eol + part + eol;
+    return body + "--" + boundary + "--" + eol;
+}
+
+std::string request(const std::string& contentType, const std::string& body,
+                    const std::string& target = "/upload") {
+    return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + contentType + "\r\n\r\n" +
+           body;
+}
+
+// A body chunked in pieces of the given sizes, the second with an
+// extension, the rest in the last chunk.
+std::string chunked(const std::string& body, const std::vector<std::size_t>& sizes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string framed;
+    std::size_t at = 0;
+    auto chunk = [&](std::size_t size, const char* extension) {
+        std::string hex;
+        for (std::size_t left = size; left || hex.empty(); left /= 16)
+            hex.insert(hex.begin(), digits[left % 16]);
+        framed += hex + extension + "\r\n" + body.substr(at, size) + "\r\n";
+        at += size;
+    };
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        chunk(sizes[i], i == 1 ? ";name=value" : "");
+    chunk(body.size() - at, "");
+    return framed + "0\r\n\r\n";
+}
+
+// The start of a PNG file: CR LF, a lone LF, zero bytes.
+const std::string png = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01"s;
+
+// A multipart body, bare or a request's, gives one variable a named
+// form-data part, its bytes kept as they are; every text that only looks
+// like one cooks as today.
+TEST(FormText, AMultipartBodyGivesOneVariableAPart) {
+    struct Case {
+        const char* what;
+        std::string given;
+        Variables variables;
+        bool cutShort = false;
+        std::string uncooked = "-";
+        bool asToday = false;
+    };
+    const std::string fileContent = "--" + chrome.substr(0, 12) + "\r\n--" + chrome + "x\r\n--" +
+                                    chrome + "-\r\n  --" + chrome + "\r\nend";
+    const std::string firstPart = "Content-Disposition: form-data; name=\"a\"\r\n\r\n1";
+    const Case cases[] = {
+        // Bare, as a browser's request view shows the body.
+        {"Chrome's boundary, CR LF",
+         multipart(chrome, {textPart("title", "Holiday photos"),
+                            filePart("photo", "beach.png", "image/png", png)}),
+         {{"title", "Holiday photos"},
+          {"photo", "(file \"beach.png\", image/png, " + std::to_string(png.size()) + " bytes)"}}},
+        {"Firefox's boundary, LF alone, as a log that lost its CRs holds it",
+         multipart(firefox, {textPart("a", "1", "\n"), textPart("b", "two\nlines", "\n")}, "\n"),
+         {{"a", "1"}, {"b", "two\nlines"}}},
+        {"curl's boundary, in a request",
+         request("multipart/form-data; boundary=" + curl,
+                 multipart(curl,
+                           {textPart("user", "ada"), filePart("photo", "me.png", "image/png", png),
+                            filePart("cv", "cv.pdf", "application/pdf", "%PDF-1.4\n")})),
+         {{"user", "ada"},
+          {"photo", "(file \"me.png\", image/png, " + std::to_string(png.size()) + " bytes)"},
+          {"cv", "(file \"cv.pdf\", application/pdf, 9 bytes)"}}},
+        {"white space before a bare body",
+         " \r\n\t" + multipart(chrome, {textPart("a", "1")}),
+         {{"a", "1"}}},
+        {"a file holding lines of \"--\" and part of the boundary, or more than it",
+         multipart(chrome,
+                   {filePart("f", "log.txt", "text/plain", fileContent), textPart("after", "2")}),
+         {{"f", "(file \"log.txt\", text/plain, " + std::to_string(fileContent.size()) + " bytes)"},
+          {"after", "2"}}},
+        {"a quoted boundary after a charset",
+         request("multipart/form-data; charset=utf-8; boundary=\"quoted; and spaced\"",
+                 multipart("quoted; and spaced", {textPart("a", "1")})),
+         {{"a", "1"}}},
+        {"the type and its parameters in any case",
+         request("Multipart/Form-Data; BOUNDARY=xyz",
+                 "--xyz\r\ncontent-disposition: FORM-DATA; NAME=\"a\"\r\n\r\n1\r\n--xyz--"),
+         {{"a", "1"}}},
+        {"names with the escapes browsers write, and only those undone",
+         multipart(chrome, {textPart("say%22hi%22", "1"), textPart("two%0D%0alines", "2"),
+                            textPart("kept%41%2522", "3"),
+                            filePart("f", "my%22file%22.txt", "text/plain", "abc")}),
+         {{"say\"hi\"", "1"},
+          {"two\r\nlines", "2"},
+          {"kept%41%2522", "3"},
+          {"f", "(file \"my\"file\".txt\", text/plain, 3 bytes)"}}},
+        {"names and file names as tokens, with white space around them",
+         multipart(chrome, {"Content-Disposition: form-data ;name = title ; filename = a.txt "
+                            "\r\n\r\nxy"}),
+         {{"title", "(file \"a.txt\", 2 bytes)"}}},
+        {"a name holding \"=\" splits as a form's %3D does",
+         multipart(chrome, {textPart("a=b", "v")}),
+         {{"a", "b=v"}}},
+        {"a nameless part, one of another disposition and one without are left out",
+         multipart(chrome, {"Content-Disposition: form-data\r\n\r\nx", textPart("b", "2"),
+                            "Content-Disposition: attachment; name=\"c\"\r\n\r\ny",
+                            "Content-Type: text/plain\r\n\r\nz"}),
+         {{"b", "2"}}},
+        {"the first Content-Disposition and Content-Type count",
+         multipart(chrome, {"Content-Disposition: form-data; name=\"first\"; filename=\"f\"\r\n"
+                            "Content-Type: text/plain\r\nContent-Disposition: form-data; "
+                            "name=\"second\"\r\nContent-Type: image/png\r\n\r\n1"}),
+         {{"first", "(file \"f\", text/plain, 1 bytes)"}}},
+        {"an empty file input",
+         multipart(chrome, {filePart("upload", "", "application/octet-stream", "")}),
+         {{"upload", "(no file)"}}},
+        {"a file with no name but content, and one with no type",
+         multipart(chrome,
+                   {filePart("a", "", "text/plain", "abc"), filePart("b", "notes.txt", "", "")}),
+         {{"a", "(file \"\", text/plain, 3 bytes)"}, {"b", "(file \"notes.txt\", 0 bytes)"}}},
+        {"a file's type trimmed, its parameters kept",
+         multipart(chrome, {"Content-Disposition: form-data; name=\"f\"; filename=\"a\"\r\n"
+                            "Content-Type:  text/plain; charset=utf-8 \t\r\n\r\nabc"}),
+         {{"f", "(file \"a\", text/plain; charset=utf-8, 3 bytes)"}}},
+        {"a textarea's CR LF, and white space anywhere, kept",
+         multipart(chrome, {textPart(" spaced name ", "  first line\r\n\tsecond line  \r\n")}),
+         {{" spaced name ", "  first line\r\n\tsecond line  \r\n"}}},
+        {"what the parser reads in a form is kept as it stands",
+         multipart(chrome, {textPart("q", "100% + a&b=c %41")}),
+         {{"q", "100% + a&b=c %41"}}},
+        {"an empty value, and a part with no empty line before the next delimiter",
+         multipart(chrome, {textPart("e", ""), "Content-Disposition: form-data; name=\"n\""}),
+         {{"e", ""}, {"n", ""}}},
+        {"a zero byte ends a text value; a file counts its zero bytes",
+         multipart(chrome, {textPart("z", "ab\0cd"s), filePart("f", "z.bin", "", "\0\0\0"s),
+                            textPart("last", "3")}),
+         {{"z", "ab"}, {"f", "(file \"z.bin\", 3 bytes)"}, {"last", "3"}}},
+        {"transport padding after a delimiter",
+         request("multipart/form-data; boundary=b", "--b \t\r\n" + textPart("a", "1") +
+                                                        "\r\n--b\t\r\n" + textPart("c", "3") +
+                                                        "\r\n--b--"),
+         {{"a", "1"}, {"c", "3"}}},
+        {"the preamble and the epilogue are no parts",
+         request("multipart/form-data; boundary=b",
+                 "This is the preamble.\r\n--not-b\r\n--b\r\n" + textPart("a", "1") +
+                     "\r\n--b--\r\nThe epilogue.\r\n--b\r\n" + textPart("late", "2")),
+         {{"a", "1"}}},
+        {"a query first, then the parts",
+         request("multipart/form-data; boundary=b", multipart("b", {textPart("a", "1")}),
+                 "/f?src=mail&id=7"),
+         {{"src", "mail"}, {"id", "7"}, {"a", "1"}}},
+        {"a query ending in \"&\" before the parts",
+         request("multipart/form-data; boundary=b", multipart("b", {textPart("a", "1")}),
+                 "/f?src=mail&"),
+         {{"src", "mail"}, {"a", "1"}}},
+        {"a chunked request",
+         "POST /f?q=1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: "
+         "multipart/form-data; boundary=b\r\n\r\n" +
+             chunked(multipart("b", {textPart("a", "1"), textPart("c", "3")}), {7, 40, 1, 9}),
+         {{"q", "1"}, {"a", "1"}, {"c", "3"}}},
+        {"a body without its close",
+         "--" + chrome + "\r\n" + textPart("a", "1") + "\r\n--" + chrome + "\r\n" +
+             textPart("b", "cut here\r\n"),
+         {{"a", "1"}, {"b", "cut here\r\n"}},
+         true},
+        {"a body cut short in a part's headers",
+         "--b\r\nContent-Disposition: form-data; name=\"a\"",
+         {{"a", ""}},
+         true},
+        {"a request body with no delimiter at all",
+         request("multipart/form-data; boundary=b", "a=1&b=2", "/f?q=1"),
+         {{"q", "1"}},
+         true},
+        {"a request body of white space alone",
+         request("multipart/form-data; boundary=b", "\r\n \r\n", "/f?q=1"),
+         {{"q", "1"}}},
+        {"multipart/form-data without a boundary",
+         request("multipart/form-data", multipart("b", {textPart("a", "1")}), "/f?q=1"),
+         {{"q", "1"}},
+         false,
+         "multipart/form-data"},
+        {"an empty boundary",
+         request("multipart/form-data; boundary=\"\"", "--\r\n" + firstPart + "\r\n----"),
+         {},
+         false,
+         "multipart/form-data; boundary=\"\""},
+
+        // Not a bare body: cooked as today.
+        {"a form that starts with \"--\"",
+         "--x=1&y=2",
+         {{"--x", "1"}, {"y", "2"}},
+         false,
+         "-",
+         true},
+        {"a form over lines that starts with \"--\"",
+         "--x=1\r\n&y=2\r\n&name=Content-Disposition:+form-data",
+         {{"--x", "1"}, {"y", "2"}, {"name", "Content-Disposition: form-data"}},
+         false,
+         "-",
+         true},
+        {"a first part of another disposition",
+         "--b\r\nContent-Disposition: attachment\r\nContent-Disposition: form-data\r\n\r\n1",
+         {},
+         false,
+         "-",
+         true},
+        {"a form-data header only in the second part",
+         "--b\r\nX: 1\r\n--b\r\n" + firstPart,
+         {},
+         false,
+         "-",
+         true},
+        {"a boundary of 71 bytes",
+         "--" + std::string(71, 'b') + "\r\n" + firstPart,
+         {},
+         false,
+         "-",
+         true},
+        {"a boundary of 70 bytes",
+         "--" + std::string(70, 'b') + "\r\n" + firstPart + "\r\n--" + std::string(70, 'b') + "--",
+         {{"a", "1"}}},
+        {"a first line that does not end", "--b", {{"--b", ""}}, false, "-", true},
+        {"a first line of \"--\" alone", "--\r\n" + firstPart, {}, false, "-", true},
+    };
+    for (const Case& c : cases) {
+        const Found found = findAndParse(c.given);
+        ASSERT_TRUE(found.variables.has_value()) << c.what;
+        EXPECT_EQ(found.cutShort, c.cutShort) << c.what;
+        EXPECT_EQ(found.uncooked, c.uncooked) << c.what;
+        if (c.asToday) {
+            EXPECT_EQ(*found.variables, *parse(c.given)) << c.what << ": not as today";
+            EXPECT_FALSE(found.assembled) << c.what;
+        } else {
+            EXPECT_EQ(*found.variables, c.variables) << c.what;
         }
     }
 }
@@ -259,10 +523,14 @@ TEST(FormText, ARecognisedTextEndsAtItsFirstZeroByte) {
         "https://x/?a=1&b\0=2"s,
         "POST /?a=1 HTTP/1.1\n\nb\0=2"s,
         "POST /?a=1 HTTP/1.1\nContent-Type: text/plain\0\n\nb=2"s,
+        // A multipart body runs on past zero bytes, but the headers before it do not.
+        "POST /?a=1 HTTP/1.1\nContent-Type: multipart/form-data; boundary=b\0\n\n--b\n"
+        "Content-Disposition: form-data; name=\"b\"\n\n2\n--b--"s,
     };
     const Variables expected[] = {
         {{"a", "1"}, {"b", ""}},
         {{"a", "1"}, {"b", ""}},
+        {{"a", "1"}},
         {{"a", "1"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -273,21 +541,43 @@ TEST(FormText, ARecognisedTextEndsAtItsFirstZeroByte) {
     }
 }
 
-// The assembled text's block can run out: nothing is left allocated, and the
-// size asked for is told.
+// The assembled text's block can run out, and a multipart body's de-chunked
+// copy before it: nothing is left allocated, and the size asked for is told.
 TEST(FormText, AnAssembledTextThatCannotBeHadIsTold) {
-    const std::string given = "POST /?a=1 HTTP/1.1\r\n\r\nb=22";
-    const long live = engineLiveBlocks();
-    {
+    const std::string bare = "--b\nContent-Disposition: form-data; name=a\n\n1\n--b--";
+    const std::string body = "--b\r\n" + textPart("a", "1") + "\r\n--b--";
+    const std::string chunkedBody = chunked(body, {10});
+    struct Case {
+        std::string given;
+        std::vector<std::size_t> wanted; // by each allocation in turn
+    };
+    const Case cases[] = {
+        // "a=1", "&", the body's four bytes and the terminator.
+        {"POST /?a=1 HTTP/1.1\r\n\r\nb=22", {9}},
+        // At most three bytes for each of the body's, and the terminator.
+        {" " + bare, {3 * bare.size() + 1}},
+        {"POST /?q=1 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" +
+             chunkedBody,
+         {chunkedBody.size() + 1, 3 + 3 * body.size() + 1}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t nth = 1; nth <= c.wanted.size(); ++nth) {
+            const long live = engineLiveBlocks();
+            {
+                FormText form;
+                failAllocation(nth);
+                const bool found = findFormText(c.given.data(), c.given.size(), form);
+                failAllocation(0);
+                EXPECT_FALSE(found) << visible(c.given);
+                EXPECT_EQ(form.wanted, c.wanted[nth - 1]) << visible(c.given);
+                EXPECT_EQ(form.assembled, nullptr);
+            }
+            EXPECT_EQ(engineLiveBlocks(), live) << visible(c.given);
+        }
         FormText form;
-        failAllocation(1);
-        const bool found = findFormText(given.data(), given.size(), form);
-        failAllocation(0);
-        EXPECT_FALSE(found);
-        EXPECT_EQ(form.wanted, 9u); // "a=1", "&", the body's four bytes and the terminator
-        EXPECT_EQ(form.assembled, nullptr);
+        EXPECT_TRUE(findFormText(c.given.data(), c.given.size(), form)) << visible(c.given);
     }
-    EXPECT_EQ(engineLiveBlocks(), live);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // TAB record, then freeing. Beyond what the sanitizers catch, it checks what
 // that path promises of every text: the number of variables, the record's
 // separators, the listing's lines, that a text not recognised as a URL, a
-// bare query or fragment or a request cooks byte for byte as it would without
-// that step, and that no engine block outlives the run.
+// bare query or fragment, a request or a bare multipart body cooks byte for
+// byte as it would without that step, and that no engine block outlives the
+// run. Each input also goes through the multipart reading as the rest of a
+// body, bare or a chunked request's, whose parts the fuzzer's bytes make.
 #include "form_text.h"
 #include "listing.h"
 #include "memory.h"
@@ -92,6 +94,68 @@ std::string streamedOutput(const char* text, bool tab) {
         .bytes;
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmedText(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isWhiteSpace(text[begin]))
+        ++begin;
+    while (end > begin && isWhiteSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Told apart from the engine's own reading, line by line: a bare multipart
+// body is, past leading white space, a line "--" and 1 to 70 bytes that are
+// not white space, ending in a line feed; then header lines, up to an empty
+// one, a delimiter line or the end, of which the first Content-Disposition
+// has the type form-data. Zero bytes are bytes like any other in it.
+bool bareMultipart(const std::string& given) {
+    std::size_t at = 0;
+    while (at < given.size() && isWhiteSpace(given[at]))
+        ++at;
+    const std::string text = given.substr(at);
+    const std::size_t feed = text.find('\n');
+    if (text.rfind("--", 0) != 0 || feed == std::string::npos)
+        return false;
+    std::string boundary = text.substr(2, feed - 2);
+    if (!boundary.empty() && boundary.back() == '\r')
+        boundary.pop_back();
+    if (boundary.empty() || boundary.size() > 70)
+        return false;
+    for (char c : boundary)
+        if (isWhiteSpace(c))
+            return false;
+    for (std::size_t line = feed + 1; line < text.size();) {
+        const std::size_t end = text.find('\n', line);
+        std::string header = text.substr(line, end == std::string::npos ? end : end - line);
+        if (!header.empty() && header.back() == '\r')
+            header.pop_back();
+        if (header.rfind("--" + boundary, 0) == 0) {
+            const std::string rest = header.substr(2 + boundary.size());
+            if (rest.rfind("--", 0) == 0 || rest.find_first_not_of(" \t") == std::string::npos)
+                return false; // a delimiter: the first part has ended
+        }
+        if (header.empty())
+            return false;
+        const std::size_t colon = header.find(':');
+        if (colon != std::string::npos &&
+            lowered(header.substr(0, colon)) == "content-disposition") {
+            const std::string value = trimmedText(header.substr(colon + 1));
+            return lowered(trimmedText(value.substr(0, value.find(';')))) == "form-data";
+        }
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+    return false;
+}
+
 // Told apart from the engine's own reading, by splitting the first line: the
 // text, past leading white space, is a URL, a bare query or fragment, or a
 // request line "METHOD SP target SP HTTP/1.0" or "HTTP/1.1" ending in a line feed.
@@ -159,34 +223,62 @@ Cooked cookText(char* text, const UncookedBody& uncooked) {
     return cooked;
 }
 
-// The form step over the data, zero bytes and all: where it finds the form,
+// Each allocation of the form step failing in turn, until it needs no more:
+// each failure told, with nothing left allocated; the last one the assembled
+// text's, which has room for the form found and its terminator.
+void checkFailedAssembly(const std::uint8_t* data, std::size_t size, const FormText& form) {
+    std::size_t lastWanted = 0;
+    for (unsigned long nth = 1;; ++nth) {
+        const long live = engineLiveBlocks();
+        bool found = false;
+        {
+            FormText failing;
+            failAllocation(nth);
+            found = findFormText(reinterpret_cast<const char*>(data), size, failing);
+            failAllocation(0);
+            if (!found) {
+                check(failing.wanted > 0, "a failed assembly was not told");
+                check(!failing.assembled, "a failed assembly kept its block");
+                lastWanted = failing.wanted;
+            }
+        }
+        check(engineLiveBlocks() == live, "a failed assembly left a block allocated");
+        if (found)
+            break;
+        check(nth < 8, "the form step kept failing");
+    }
+    check(lastWanted > form.length, "the assembled text's block has no room for the form");
+}
+
+// The form step over the data, zero bytes and all, read straight from the
+// fuzzer's own block, which is exactly that long: where it finds the form,
 // and that a text it does not recognise cooks exactly as without it.
 void checkFormStep(const std::uint8_t* data, std::size_t size, const char* reference) {
     const std::string given(reinterpret_cast<const char*>(data), size);
     std::string writable = given;
     FormText form;
-    check(findFormText(given.data(), size, form), "findFormText failed with memory to spare");
+    check(findFormText(reinterpret_cast<const char*>(data), size, form),
+          "findFormText failed with memory to spare");
     const bool whole = !form.assembled && form.start == 0 && form.length == size;
     const std::size_t zero = given.find('\0');
     check(zero == std::string::npos || whole || form.assembled || form.start + form.length <= zero,
           "a recognised text's form runs past its first zero byte");
     check(form.assembled || form.start + form.length <= size, "the form runs past the text");
-    check(!form.uncooked.type || (form.uncooked.type >= given.data() &&
-                                  form.uncooked.type + form.uncooked.length <= given.data() + size),
+    const char* text = reinterpret_cast<const char*>(data);
+    check(!form.uncooked.type || (form.uncooked.type >= text &&
+                                  form.uncooked.type + form.uncooked.length <= text + size),
           "the uncooked body's type is not within the text");
-    const bool recognised = recognisable(given.substr(0, zero));
+    check(!(form.uncooked.type && form.uncooked.cutShort), "a body both not cooked and cut short");
+    const bool recognised = bareMultipart(given) || recognisable(given.substr(0, zero));
     check(recognised != whole, "the form step recognises otherwise than the first line's split");
     if (form.assembled) {
         check(std::strlen(form.assembled) == form.length, "the assembled text's length is wrong");
-        check(form.length <= size, "the assembled text is longer than the text");
-        const long live = engineLiveBlocks();
-        FormText failing;
-        failAllocation(1);
-        const bool found = findFormText(given.data(), size, failing);
-        failAllocation(0);
-        check(!found && failing.wanted > form.length, "a failed assembly was not told");
-        check(!failing.assembled && engineLiveBlocks() == live,
-              "a failed assembly left a block allocated");
+        // Only a multipart body is written escaped, at most three bytes a byte.
+        const bool multipart =
+            bareMultipart(given) || lowered(given).find("multipart/form-data") != std::string::npos;
+        check(form.length <= (multipart ? 3 * size : size),
+              "the assembled text is longer than the text allows");
+        checkFailedAssembly(data, size, form);
     }
     writable.push_back('\0');
     const std::string uncooked =
@@ -202,6 +294,48 @@ void checkFormStep(const std::uint8_t* data, std::size_t size, const char* refer
     check(cooked.parsed == today.parsed, "a text not recognised parses otherwise");
     check(cooked.listing == today.listing, "a text not recognised lists otherwise");
     check(cooked.record == today.record, "a text not recognised records otherwise");
+}
+
+// The data as the rest of a multipart body whose boundary is "b", after the
+// headers of a first part: bare, or the body of a chunked request when the
+// first byte is odd, framed or not as the data happens to be. The whole goes
+// into a block of its own size, so a read past it is caught.
+void checkMultipartPath(const std::uint8_t* data, std::size_t size) {
+    static const char bare[] = "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n";
+    static const char request[] = "POST /?q=1 HTTP/1.1\r\nContent-Type: multipart/form-data; "
+                                  "boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const bool chunked = size > 0 && data[0] % 2 == 1;
+    const std::string head = chunked ? request : bare;
+    const std::size_t length = head.size() + size;
+    char* text =
+        static_cast<char*>(std::malloc(length)); // not the engine's: its blocks are counted
+    check(text != nullptr, "malloc failed for the multipart text");
+    std::memcpy(text, head.data(), head.size());
+    if (size > 0)
+        std::memcpy(text + head.size(), data, size);
+    {
+        FormText form;
+        check(findFormText(text, length, form), "findFormText failed on a multipart text");
+        // A chunked body that holds no more than white space is no body.
+        const bool queryAlone =
+            chunked && !form.assembled && std::string(text + form.start, form.length) == "q=1";
+        check(form.assembled != nullptr || queryAlone, "a multipart text was not recognised");
+        check(form.length <= 3 * length, "the multipart form is longer than its limit");
+        check(!form.uncooked.type, "a multipart body was named as not cooked");
+        // Escaped as form text: nothing for the parser to drop or to end at.
+        for (std::size_t i = 0; form.assembled && i < form.length; ++i)
+            check(!isWhiteSpace(form.assembled[i]), "the multipart form holds white space");
+        if (form.assembled)
+            checkFailedAssembly(reinterpret_cast<const std::uint8_t*>(text), length, form);
+        std::string writable(text, length);
+        writable.push_back('\0');
+        errorsReported = 0;
+        const Cooked cooked = cookText(formTextIn(writable.data(), form), form.uncooked);
+        check(cooked.parsed || errorsReported == 1, "a multipart form neither parsed nor told why");
+        if (cooked.parsed && !chunked)
+            check(cooked.listing.rfind("x:  ", 0) == 0, "the first part is not the first variable");
+    }
+    std::free(text);
 }
 
 } // namespace
@@ -226,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Before the parse: the text with its white space, as the form step sees it.
     checkFormStep(data, size, text);
+    checkMultipartPath(data, size);
     errorsReported = 0;
 
     removeWhitespace(text);

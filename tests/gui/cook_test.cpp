@@ -63,6 +63,58 @@ TEST_F(Cook, AUrlOrARequestCooksAsItsForm) {
     exitWith(launch);
 }
 
+// A multipart body pasted into the source box, bare as a browser's request
+// view shows it or a whole request cut short: Cook lists one variable a part,
+// exactly as sorvane-cook prints it, and the record holds their values.
+TEST_F(Cook, APastedMultipartBodyCooksAsTheToolPrintsIt) {
+    const std::string boundary = "----WebKitFormBoundary7MA4YWxkTrZu0gW";
+    const std::string delimiter = "--" + boundary + "\r\n";
+    const std::string disposition = "Content-Disposition: form-data; name=";
+    const std::string notes = "line 1\r\n--" + boundary.substr(0, 16) + "\r\nline 3\r\n";
+    const std::string body =
+        delimiter + disposition + "\"title\"\r\n\r\nHoliday photos\r\n" + delimiter + disposition +
+        "\"notes\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\n" + notes + "\r\n" +
+        delimiter + disposition + "\"message\"\r\n\r\nring twice\r\nat the door\r\n" + delimiter +
+        disposition + "\"empty\"; filename=\"\"\r\n\r\n\r\n--" + boundary + "--\r\n";
+    const std::string request =
+        "POST /upload?album=7 HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=\"" +
+        boundary + "\"\r\n\r\n" + body.substr(0, body.find("ring twice") + 4);
+    const std::string file =
+        "(file \"notes.txt\", text/plain, " + std::to_string(notes.size()) + " bytes)";
+    struct Case {
+        const char* what;
+        std::string pasted, result, record;
+    };
+    const Case cases[] = {
+        {"a bare body", body,
+         "title:  Holiday photos\r\nnotes:  " + file +
+             "\r\nmessage:  ring twice\r\r\nat the door\r\nempty:  (no file)\r\n",
+         "Holiday photos\t" + file + "\tring twice  at the door\t(no file)"},
+        {"a request cut short", request,
+         "album:  7\r\ntitle:  Holiday photos\r\nnotes:  " + file +
+             "\r\nmessage:  ring\r\n(body cut short: no closing boundary)\r\n",
+         "7\tHoliday photos\t" + file + "\tring"},
+    };
+    Launch launch("", folder, tmp);
+    start(launch);
+    for (const Case& c : cases) {
+        writeFile(folder / "pasted.txt", c.pasted);
+        const std::string printed = cookedByTool(folder / "pasted.txt");
+        EXPECT_EQ(printed, c.result) << c.what << ": sorvane-cook";
+        SendMessageA(control(IDC_SOURCE), EM_SETSEL, 0, -1);
+        ASSERT_TRUE(pasteLetters(control(IDC_SOURCE), utf8Letters(c.pasted))) << c.what;
+        ASSERT_TRUE(within([&] { return enabled(IDC_COOK); })) << c.what;
+        click(IDC_COOK);
+        EXPECT_EQ(text(IDC_RESULT), printed) << c.what << ": the window";
+        EXPECT_EQ(text(IDC_SOURCE), c.pasted) << c.what << ": the source box changed";
+        const auto files = scratchFiles(tmp);
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        EXPECT_EQ(readFile(tmp / files[0]), c.record) << c.what;
+    }
+    exitWith(launch);
+}
+
 TEST_F(Cook, TooManyVariablesLeaveTheWindowAsItWas) {
     // A line a field: the word-wrapping source box takes one line of 64 KB in a
     // time that grows with the square of its length, over ten seconds here,

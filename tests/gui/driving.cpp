@@ -10,12 +10,23 @@
 std::string programPath;
 std::string unixOutputFolder;
 
+static const char multipartWithZero[] =
+    "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b\r\n"
+    "Content-Disposition: form-data; name=\"f\"; filename=\"x.bin\"\r\n\r\nab\0cd\r\n--b--\r\n";
+
 const std::vector<LoadCase> loadedBytes = {
     {"CR LF", "a=1&\r\nb=2", "a=1&\r\nb=2", "a:  1\r\nb:  2\r\n"},
     {"a lone LF", "a=1&\nb=2", "a=1&\nb=2", "a:  1\r\nb:  2\r\n"},
     {"a Ctrl-Z", "a=1\x1a&b=2", "a=1\x1a&b=2", "a:  1\x1a\r\nb:  2\r\n"},
     {"a zero byte", std::string("a=1\0&b=2", 8), "a=1", "a:  1\r\n"},
     {"an empty file", "", "", ""},
+    // A box's text ends at its first zero byte, so a multipart body whose file
+    // holds one is cut short there.
+    {"a multipart body with a zero byte in a file",
+     std::string(multipartWithZero, sizeof multipartWithZero - 1),
+     "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b\r\n"
+     "Content-Disposition: form-data; name=\"f\"; filename=\"x.bin\"\r\n\r\nab",
+     "a:  1\r\nf:  (file \"x.bin\", 2 bytes)\r\n(body cut short: no closing boundary)\r\n"},
 };
 
 void settleWineDisplay() {
