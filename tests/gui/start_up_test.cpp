@@ -55,7 +55,14 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
 TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
     writeFile(folder / "form.txt", "q=waited");
     {
+        // The second starts as soon as the first holds the mutex.
         Launch first("", folder, tmp);
+        ASSERT_TRUE(within([] {
+            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "Sorvane Single Instance Mutex");
+            if (mutex)
+                CloseHandle(mutex);
+            return mutex != nullptr;
+        }));
         Launch second("form.txt", folder, tmp);
         start(first);
         EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000))
@@ -65,7 +72,7 @@ TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
     }
     // The mutex held by a program that makes no window, this one.
     HANDLE held = CreateMutexA(nullptr, TRUE, "Sorvane Single Instance Mutex");
-    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held, nullptr) << "error " << GetLastError();
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     {
         Launch stuck("form.txt", folder, tmp);
