@@ -173,8 +173,14 @@ int runUnix(const std::string& command) {
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return -1;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    // For a Unix program Wine gives no process handle and leaves whatever
+    // stood on the stack as the thread handle (measured): closing that would
+    // close a handle of this process's own, such as the folder of its named
+    // objects, after which no mutex of the program could be opened here.
+    if (process.hProcess) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
     int status = -1;
     within([&] {
         std::FILE* file = std::fopen(windowsMarker.c_str(), "r");
