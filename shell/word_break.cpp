@@ -3,7 +3,8 @@
 // under Wine the box then lays it out by a slow path of its own; offering a
 // break inside such a word spares it that, and lets the break fall where a
 // form text reads best: after the last "&" that fits, else after the last
-// "+", else at the box's edge, never inside a character. The text itself is
+// "+" in the line's second half, else at the box's edge, never inside a
+// character. The text itself is
 // never changed, only where its visual lines end.
 //
 // Only Wine's wrap requests get such answers: where a call may be a caret
@@ -11,8 +12,6 @@
 // one. Which style the system calls in is seen once, in a hidden box.
 #include "word_break.h"
 #include "../engine/text_encoding.h"
-
-#include <initializer_list>
 
 namespace {
 
@@ -145,13 +144,19 @@ int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
 }
 
 // Where a line that starts with a word longer than it breaks, at most at
-// limit: after the last "&", else after the last "+", else at limit itself,
-// moved back to the start of the character it falls in; 0 when there is none.
-int breakInLongWord(const wchar_t* text, int limit) {
-    for (const wchar_t mark : {L'&', L'+'})
-        for (int at = limit; at > 0; --at)
-            if (text[at - 1] == mark)
-                return at;
+// limit: after the last "&" that fits, where a field ends; else after the last
+// "+", a space of the form, unless that leaves more than half the line empty
+// (a value of escaped letters has words of six characters a letter, and
+// lines of a few words each are slower to lay out and no easier to read);
+// else at limit itself, moved back to the start of the character it falls
+// in. 0 when there is none.
+int breakInLongWord(const wchar_t* text, int limit, int lineLength) {
+    for (int at = limit; at > 0; --at)
+        if (text[at - 1] == L'&')
+            return at;
+    for (int at = limit; at > 0 && 2 * at >= lineLength; --at)
+        if (text[at - 1] == L'+')
+            return at;
     int at = limit;
     while (at > 0 && !breaksBetweenCharacters(text, at))
         --at;
@@ -176,7 +181,7 @@ int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength)
     }
     const int fit = unitsThatFit(text, count, lineLength);
     const int limit = fit < index ? fit : index - 1;
-    return limit > 0 ? breakInLongWord(text, limit) : 0;
+    return limit > 0 ? breakInLongWord(text, limit, lineLength) : 0;
 }
 
 BreakCalls breakCalls = BreakCalls::wholeText;

@@ -145,6 +145,8 @@ TEST(WordBreak, AWrapRequestInWinesStyleEndsTheLineWhereItReadsBest) {
         {"a form: asked again from there", form, 10, 4},
         {"no & that fits: after the last +", L"ccc=333+44+55&d", width + 1, 8},
         {"no &, a + further back", L"ccc=33+4445555", width + 1, 7},
+        {"a + in the line's first half is passed over", L"ab+cdefghijklmn", width + 1, width},
+        {"an & in it is not", L"ab&cdefghijklmn", width + 1, 3},
         {"a character pair at the edge stays whole", emoji, width + 1, 9},
         {"an accent stays with its letter", accents, width + 1, 9},
         {"an accent as wide as a letter, a guess far on", accents + accents, 16, 9},
