@@ -104,22 +104,34 @@ struct PieceSizer {
     }
 };
 
-void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
-    filling = true;
-    // Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
-    // its drawing work, so it is also marked hidden, as WM_SETREDRAW does in
-    // other windows, which spares the rest. Nothing is repainted until the end.
+// Not drawn while it changes: this box's own WM_SETREDRAW stops only part of
+// its drawing work, so it is also marked hidden, as WM_SETREDRAW does in other
+// windows, which spares the rest. Nothing is repainted until showAgain.
+LONG hideFromDrawing(HWND box) {
     const LONG style = GetWindowLongW(box, GWL_STYLE);
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     SetWindowLongW(box, GWL_STYLE, style & ~WS_VISIBLE);
-    SetWindowTextW(box, L"");
-    installBreakProcedure(box);
+    return style;
+}
+
+void showAgain(HWND box, LONG style) {
+    SetWindowLongW(box, GWL_STYLE, style);
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
+
+// Appends length units of text to the end of the box in pieces, and whether
+// the whole text went in; false also when no room for a piece could be had.
+bool appendInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    const std::size_t before = static_cast<std::size_t>(GetWindowTextLengthW(box));
     // Room for a piece, the unit of a straddling pair and the zero.
     auto* piece =
         static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (largestPiece + 2) * sizeof(wchar_t)));
+    if (!piece)
+        return false;
     PieceSizer sizer;
     std::size_t at = 0;
-    while (piece && at < length) {
+    while (at < length) {
         const std::size_t end = pieceEnd(text, at, length, sizer.size);
         std::memcpy(piece, text + at, (end - at) * sizeof(wchar_t));
         piece[end - at] = L'\0';
@@ -129,19 +141,24 @@ void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
         sizer.measured(end - at, millisecondsNow() - start);
         at = end;
     }
-    if (piece)
-        HeapFree(GetProcessHeap(), 0, piece);
+    HeapFree(GetProcessHeap(), 0, piece);
+    return static_cast<std::size_t>(GetWindowTextLengthW(box)) == before + length;
+}
+
+void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    filling = true;
+    const LONG style = hideFromDrawing(box);
+    SetWindowTextW(box, L"");
+    installBreakProcedure(box);
+    if (!appendInPieces(box, text, length))
+        SetWindowTextW(box, text);
     // What a single set leaves: the whole text, the caret at its start, the
     // top in view, nothing modified and nothing to undo.
-    if (!piece || static_cast<std::size_t>(GetWindowTextLengthW(box)) != length)
-        SetWindowTextW(box, text);
     SendMessageW(box, EM_SETSEL, 0, 0);
     SendMessageW(box, EM_SCROLLCARET, 0, 0);
     SendMessageW(box, EM_SETMODIFY, FALSE, 0);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
-    SetWindowLongW(box, GWL_STYLE, style);
-    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    showAgain(box, style);
     filling = false;
 }
 
