@@ -5,6 +5,7 @@
 #include "../output/output.h"
 #include "../resources/resource.h"
 #include "shell.h"
+#include "window_layout.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -51,6 +52,7 @@ static void setIcons(HWND window) {
 
 static void initialise(HWND window) {
     setIcons(window);
+    rememberFirstLayout(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -167,6 +169,18 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             EnableWindow(window, FALSE);
         return TRUE;
     }
+    case WM_GETMINMAXINFO:
+        limitWindowSize(window, reinterpret_cast<MINMAXINFO*>(lParam));
+        return TRUE;
+    case WM_ENTERSIZEMOVE:
+        startWindowDrag(window);
+        return FALSE;
+    case WM_EXITSIZEMOVE:
+        endWindowDrag(window);
+        return FALSE;
+    case WM_SIZE:
+        windowSized(window, wParam);
+        return FALSE;
     case WM_DESTROY:
         cleanUp();
         return FALSE;

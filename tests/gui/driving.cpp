@@ -106,6 +106,13 @@ HWND activeIn(HWND window) {
     return threadInfoOf(window).hwndActive;
 }
 
+Selection selectionOf(HWND box) {
+    Selection selection;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start),
+                 reinterpret_cast<LPARAM>(&selection.end));
+    return selection;
+}
+
 HWND shownMainWindow() {
     HWND window = FindWindowA("#32770", "Sorvane");
     return window && IsWindowVisible(window) ? window : nullptr;

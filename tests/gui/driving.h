@@ -81,6 +81,13 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
 // The window that has the keyboard focus in the thread of window.
 HWND focusIn(HWND window);
 
+// A box's selection in full, however far into the text it stands.
+struct Selection {
+    DWORD start = 0, end = 0;
+    bool operator==(const Selection&) const = default;
+};
+Selection selectionOf(HWND box);
+
 // The active window of the thread of window: where its keys go.
 HWND activeIn(HWND window);
 
