@@ -4,6 +4,7 @@
 #include "../engine/text_encoding.h"
 #include "../output/output.h"
 #include "../resources/resource.h"
+#include "find_text.h"
 #include "shell.h"
 #include "window_layout.h"
 
@@ -53,6 +54,7 @@ static void setIcons(HWND window) {
 static void initialise(HWND window) {
     setIcons(window);
     rememberFirstLayout(window);
+    startFinding(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -84,6 +86,7 @@ static void initialise(HWND window) {
 }
 
 static void cleanUp() {
+    endFinding();
     for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
         if (*font)
             DeleteObject(*font);
@@ -142,6 +145,7 @@ static void route(HWND window, WPARAM wParam) {
 // reach the dialog as IDCANCEL.
 static void closeMainWindow(HWND window) {
     closing = true;
+    endFinding();
     EndDialog(window, 0);
 }
 
@@ -185,6 +189,7 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         cleanUp();
         return FALSE;
     default:
+        handleFindMessage(window, message, wParam, lParam);
         return FALSE;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 std::string programPath;
@@ -104,6 +105,49 @@ HWND focusIn(HWND window) {
 
 HWND activeIn(HWND window) {
     return threadInfoOf(window).hwndActive;
+}
+
+bool focusControl(HWND window, HWND control) {
+    SetForegroundWindow(window);
+    const DWORD own = GetCurrentThreadId();
+    const DWORD theirs = GetWindowThreadProcessId(window, nullptr);
+    // Another thread's focus is set from inside its input state.
+    AttachThreadInput(own, theirs, TRUE);
+    SetFocus(control);
+    AttachThreadInput(own, theirs, FALSE);
+    return within([&] { return focusIn(window) == control && activeIn(window) == window; }, 3000);
+}
+
+static INPUT keyInput(WORD key, WORD letter, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = letter ? letter : static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+static bool sendInputs(std::vector<INPUT>& inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+           inputs.size();
+}
+
+bool pressKeys(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> inputs;
+    for (WORD key : chord)
+        inputs.push_back(keyInput(key, 0, 0));
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key)
+        inputs.push_back(keyInput(*key, 0, KEYEVENTF_KEYUP));
+    return sendInputs(inputs);
+}
+
+bool typeLetters(const std::wstring& letters) {
+    std::vector<INPUT> inputs;
+    for (wchar_t letter : letters) {
+        inputs.push_back(keyInput(0, letter, KEYEVENTF_UNICODE));
+        inputs.push_back(keyInput(0, letter, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+    return sendInputs(inputs);
 }
 
 Selection selectionOf(HWND box) {
