@@ -139,7 +139,10 @@ void layOut(HWND window) {
         const RECT now = placeIn(window, control);
         if (EqualRect(&target, &now))
             continue;
-        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+        // Drawn afresh at its new place: measured under Wine, controls moved
+        // with the bits that the system copies along stood blank on what a
+        // maximize gave the window.
+        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
         const bool box = controls[index].id == IDC_SOURCE || controls[index].id == IDC_RESULT;
         if (box && !sameSize(target, now)) {
             prepareBoxResize(control, dragging, &resizes[resized]);

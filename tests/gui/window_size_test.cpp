@@ -6,6 +6,7 @@
 #include "driving.h"
 #include "pointing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,25 @@ struct View {
 View viewOf(HWND box) {
     return {selectionOf(box),
             SendMessageW(box, EM_LINEINDEX, SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0)};
+}
+
+// The pixels of a part of the screen, as the screen shows it.
+std::vector<COLORREF> screenPixels(const RECT& part) {
+    const int width = part.right - part.left, height = part.bottom - part.top;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, part.left, part.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(copy, x, y));
+    SelectObject(copy, old);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return pixels;
 }
 
 // Whether the window's thread has handled everything sent to it so far: the
@@ -433,6 +453,53 @@ TEST_F(WindowSize, ABoxWithALongLineKeepsItsTextThroughMaximizeRestoreAndDrag) {
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(readFile(tmp / files[0]).rfind("Jos\xC3\xA9 M\xC3\xBCller\t", 0), 0u)
             << "the source box lost its encoding";
+        exitWith(launch);
+    }
+}
+
+// Every control that the layout moves is drawn at its new place as it was
+// at its old one, and the boxes are drawn with their text: with short lines,
+// which the boxes lay out themselves, and with a long one in the source box,
+// laid out again in pieces.
+TEST_F(WindowSize, EveryControlIsDrawnWhereItStands) {
+    const int moved[] = {IDC_OPEN,  IDC_ABOUT,   IDCANCEL,   IDC_SAVE,
+                         IDC_PRINT, IDC_VERSION, IDC_CREDIT, IDC_RESULT_LABEL};
+    const auto shown = [&](int id) {
+        RECT place;
+        GetWindowRect(control(id), &place);
+        return screenPixels(place);
+    };
+    // Not one colour all over.
+    const auto drawn = [](const std::vector<COLORREF>& pixels) {
+        return !pixels.empty() && std::count(pixels.begin(), pixels.end(), pixels[0]) <
+                                      static_cast<std::ptrdiff_t>(pixels.size());
+    };
+    for (const std::size_t length : {7, 2000}) {
+        SCOPED_TRACE(length > 1024 ? "a long line" : "short lines");
+        std::string line = "a=1&b=2";
+        while (line.size() < length)
+            line += "&b=" + std::to_string(line.size());
+        Launch launch("", folder, tmp);
+        start(launch);
+        paste(IDC_SOURCE, line);
+        click(IDC_COOK);
+        std::map<int, std::vector<COLORREF>> before;
+        ASSERT_TRUE(within([&] {
+            bool still = true;
+            for (int id : moved) {
+                const std::vector<COLORREF> now = shown(id);
+                still = still && drawn(now) && now == before[id];
+                before[id] = now;
+            }
+            return still;
+        })) << "the window is not drawn on the screen";
+        clickMaximizeBox(true);
+        ASSERT_TRUE(answers(window));
+        for (int id : moved)
+            EXPECT_TRUE(within([&] { return shown(id) == before[id]; }, 3000))
+                << id << " is not drawn at its new place";
+        for (int id : {IDC_SOURCE, IDC_RESULT})
+            EXPECT_TRUE(within([&] { return drawn(shown(id)); }, 3000)) << id << " stands blank";
         exitWith(launch);
     }
 }
