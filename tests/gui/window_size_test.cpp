@@ -314,6 +314,39 @@ TEST_F(WindowSize, ItGrowsMaximizesAndRestoresWithItsControlsLaidOut) {
     exitWith(launch);
 }
 
+// The character at which each visual line of a box begins.
+std::vector<LRESULT> lineStarts(HWND box) {
+    std::vector<LRESULT> starts;
+    const LRESULT lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT line = 0; line < lines; ++line)
+        starts.push_back(SendMessageW(box, EM_LINEINDEX, line, 0));
+    return starts;
+}
+
+// Words longer than a line, which the boxes break at their width, and TABs:
+// after the window has grown, and shrunk again, a box with short lines ends
+// them where a box of that size given the same text ends them.
+TEST_F(WindowSize, ABoxOfShortLinesBreaksThemAtItsNewWidth) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    std::wstring text;
+    for (int line = 0; line < 30; ++line)
+        text += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
+                L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+    HWND result = control(IDC_RESULT);
+    setLetters(result, text);
+    const SIZE frame = frameOf(window);
+    for (const LONG wider : {230, 0}) {
+        sizeTo(frame.cx + wider, frame.cy);
+        const std::vector<LRESULT> resized = lineStarts(result);
+        setLetters(result, text);
+        EXPECT_TRUE(lineStarts(result) == resized)
+            << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
+            << lineStarts(result).size();
+    }
+    exitWith(launch);
+}
+
 TEST_F(WindowSize, ItIsNeverSmallerThanAtFirst) {
     const TemplateLayout first = templateLayout();
     Launch launch("", folder, tmp);
