@@ -249,11 +249,9 @@ void prepareBoxResize(HWND box, bool dragging, BoxResize* resize) {
     std::size_t length = 0;
     wchar_t* text = textOf(box, &length);
     if (!text) {
-        // Unread: laid out by the box itself, slowly for a long line, and once
-        // more after, as for a text that needs it.
+        // Unread: laid out by the box itself, slowly for a long line, and not
+        // once more, which would take as long again.
         resize->way = dragging ? BoxResize::Way::afterTheDrag : BoxResize::Way::byTheBox;
-        resize->longestWord = static_cast<std::size_t>(-1);
-        resize->tabs = true;
         return;
     }
     const TextShape shape = shapeOf(text, length);

@@ -21,8 +21,9 @@
 
 namespace {
 
-// Posted to the window: wParam what to do, lParam the box.
-constexpr UINT findCommand = WM_APP + 28;
+// Posted to the window: wParam what to do, lParam the box. Registered, so
+// that no other private message of the window's can take its number.
+UINT findCommand;
 enum : WPARAM { openFind, findAgain, findFromDialog };
 
 HWND mainWindow;
@@ -173,6 +174,7 @@ std::size_t findLetters(const wchar_t* text, std::size_t length, const wchar_t* 
 void startFinding(HWND window) {
     mainWindow = window;
     findRequest = RegisterWindowMessageW(FINDMSGSTRINGW);
+    findCommand = RegisterWindowMessageW(L"Sorvane: find in a box");
     searched[0] = L'\0';
     searchFlags = FR_DOWN;
     findDialog = nullptr;
@@ -193,7 +195,11 @@ void endFinding() {
 
 bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (findRequest && message == findRequest) {
+        // The dialog reports with the window's own request; a registered
+        // message can come from anywhere else, with anything in lParam.
         const auto* report = reinterpret_cast<const FINDREPLACEW*>(lParam);
+        if (report != &request)
+            return true;
         if (report->Flags & FR_DIALOGTERM) {
             findDialog = nullptr;
         } else if (report->Flags & FR_FINDNEXT) {
@@ -210,11 +216,12 @@ bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         return true;
     }
-    if (message != findCommand)
+    if (!findCommand || message != findCommand)
         return false;
-    if (window != mainWindow) // posted before the window closed
-        return true;
     HWND box = reinterpret_cast<HWND>(lParam);
+    // Posted before the window closed, or not by the hook at all.
+    if (window != mainWindow || (wParam != findFromDialog && !isBox(box)))
+        return true;
     switch (wParam) {
     case openFind:
         openFindDialog(window, box);

@@ -108,14 +108,21 @@ HWND activeIn(HWND window) {
 }
 
 bool focusControl(HWND window, HWND control) {
-    SetForegroundWindow(window);
     const DWORD own = GetCurrentThreadId();
     const DWORD theirs = GetWindowThreadProcessId(window, nullptr);
-    // Another thread's focus is set from inside its input state.
-    AttachThreadInput(own, theirs, TRUE);
-    SetFocus(control);
-    AttachThreadInput(own, theirs, FALSE);
-    return within([&] { return focusIn(window) == control && activeIn(window) == window; }, 3000);
+    // Now and then Wine gives the activation elsewhere a moment later (to
+    // its desktop, or back to a window that has just closed a box): asked
+    // again, as a user would click again, until it holds.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SetForegroundWindow(window);
+        // Another thread's focus is set from inside its input state.
+        AttachThreadInput(own, theirs, TRUE);
+        SetFocus(control);
+        AttachThreadInput(own, theirs, FALSE);
+        if (within([&] { return focusIn(window) == control && activeIn(window) == window; }, 500))
+            return true;
+    }
+    return false;
 }
 
 static INPUT keyInput(WORD key, WORD letter, DWORD flags) {
