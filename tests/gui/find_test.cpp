@@ -207,6 +207,9 @@ TEST_F(Find, CyrillicLettersAreFoundInAUtf8Listing) {
     dialog = openFind(IDC_RESULT);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(lettersOf(GetDlgItem(dialog, edt1)) == L"\u041c\u0418\u0420");
+    // Cancel, clicked, closes it as Escape does.
+    PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(within([&] { return !IsWindow(dialog); })) << "Cancel left the dialog";
     exitWith(launch);
 }
 
