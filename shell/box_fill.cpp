@@ -8,6 +8,7 @@
 // slower path still. Hence: the pieces go into a box hidden from drawing, and
 // the boxes get a word-break procedure of their own (word_break.cpp).
 #include "box_fill.h"
+#include "../engine/memory.h"
 #include "../engine/text_encoding.h"
 #include "word_break.h"
 
@@ -24,6 +25,10 @@ constexpr std::size_t largestPiece = 4096;
 // A text with no line longer than this many characters goes in in one set,
 // which lays out short lines fastest.
 constexpr std::size_t longestQuickLine = 1024;
+// While the window's border is dragged, a box follows it only if its text is
+// no longer than this: laying out short lines costs in proportion to their
+// length, and the drag must go on answering (bench/gui-window measures it).
+constexpr std::size_t longestDraggedText = 16 * 1024;
 
 bool filling;
 std::size_t forcedPieceSize; // a test's, or 0
@@ -78,22 +83,34 @@ struct PieceSizer {
     }
 };
 
-void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
-    filling = true;
-    // Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
-    // its drawing work, so it is also marked hidden, as WM_SETREDRAW does in
-    // other windows, which spares the rest. Nothing is repainted until the end.
+// Not drawn while it changes: this box's own WM_SETREDRAW stops only part of
+// its drawing work, so it is also marked hidden, as WM_SETREDRAW does in other
+// windows, which spares the rest. Nothing is repainted until showAgain.
+LONG hideFromDrawing(HWND box) {
     const LONG style = GetWindowLongW(box, GWL_STYLE);
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     SetWindowLongW(box, GWL_STYLE, style & ~WS_VISIBLE);
-    SetWindowTextW(box, L"");
-    installWordBreak(box);
+    return style;
+}
+
+void showAgain(HWND box, LONG style) {
+    SetWindowLongW(box, GWL_STYLE, style);
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
+
+// Appends length units of text to the end of the box in pieces, and whether
+// the whole text went in; false also when no room for a piece could be had.
+bool appendInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    const std::size_t before = static_cast<std::size_t>(GetWindowTextLengthW(box));
     // Room for a piece, the unit of a straddling pair and the zero.
     auto* piece =
         static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (largestPiece + 2) * sizeof(wchar_t)));
+    if (!piece)
+        return false;
     PieceSizer sizer;
     std::size_t at = 0;
-    while (piece && at < length) {
+    while (at < length) {
         const std::size_t size = forcedPieceSize ? forcedPieceSize : sizer.size;
         const std::size_t end = pieceEnd(text, at, length, size);
         std::memcpy(piece, text + at, (end - at) * sizeof(wchar_t));
@@ -104,20 +121,61 @@ void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
         sizer.measured(end - at, millisecondsNow() - start);
         at = end;
     }
-    if (piece)
-        HeapFree(GetProcessHeap(), 0, piece);
+    HeapFree(GetProcessHeap(), 0, piece);
+    return static_cast<std::size_t>(GetWindowTextLengthW(box)) == before + length;
+}
+
+void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    filling = true;
+    const LONG style = hideFromDrawing(box);
+    SetWindowTextW(box, L"");
+    installWordBreak(box);
+    if (!appendInPieces(box, text, length))
+        SetWindowTextW(box, text);
     // What a single set leaves: the whole text, the caret at its start, the
     // top in view, nothing modified and nothing to undo.
-    if (!piece || static_cast<std::size_t>(GetWindowTextLengthW(box)) != length)
-        SetWindowTextW(box, text);
     SendMessageW(box, EM_SETSEL, 0, 0);
     SendMessageW(box, EM_SCROLLCARET, 0, 0);
     SendMessageW(box, EM_SETMODIFY, FALSE, 0);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
-    SetWindowLongW(box, GWL_STYLE, style);
-    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    showAgain(box, style);
     filling = false;
+}
+
+bool isWhiteSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// What of a text decides how it is laid out again: its longest line and
+// word, and whether it holds a TAB.
+struct TextShape {
+    std::size_t longestLine = 0, longestWord = 0;
+    bool tabs = false;
+};
+TextShape shapeOf(const wchar_t* text, std::size_t length) {
+    TextShape shape;
+    std::size_t line = 0, word = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const wchar_t c = text[at];
+        line = c == L'\r' || c == L'\n' ? 0 : line + 1;
+        word = isWhiteSpace(c) ? 0 : word + 1;
+        shape.tabs = shape.tabs || c == L'\t';
+        shape.longestLine = std::max(shape.longestLine, line);
+        shape.longestWord = std::max(shape.longestWord, word);
+    }
+    return shape;
+}
+
+// The box's text (engineAlloc, a zero after it), or null when memory ran out.
+wchar_t* textOf(HWND box, std::size_t* length) {
+    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
+    auto* text = static_cast<wchar_t*>(engineAlloc(room * sizeof(wchar_t)));
+    if (!text)
+        return nullptr;
+    const int got = GetWindowTextW(box, text, static_cast<int>(room));
+    *length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    text[*length] = L'\0';
+    return text;
 }
 
 } // namespace
@@ -142,4 +200,90 @@ void fillBox(HWND box, const wchar_t* text, std::size_t length) {
         fillInPieces(box, text, length);
     else
         SetWindowTextW(box, text);
+}
+
+BoxView viewOf(HWND box) {
+    BoxView view;
+    // The DWORD form: the LRESULT of EM_GETSEL holds only 16 bits of each end.
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&view.selectionStart),
+                 reinterpret_cast<LPARAM>(&view.selectionEnd));
+    view.topCharacter =
+        SendMessageW(box, EM_LINEINDEX, SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    return view;
+}
+
+void restoreView(HWND box, const BoxView& view) {
+    DWORD start = 0, end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start != view.selectionStart || end != view.selectionEnd)
+        SendMessageW(box, EM_SETSEL, view.selectionStart, view.selectionEnd);
+    const LRESULT line = SendMessageW(box, EM_LINEFROMCHAR, view.topCharacter, 0);
+    const LRESULT first = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (line != first)
+        SendMessageW(box, EM_LINESCROLL, 0, line - first);
+}
+
+void prepareBoxResize(HWND box, bool dragging, BoxResize* resize) {
+    *resize = BoxResize{};
+    resize->view = viewOf(box);
+    resize->modified = static_cast<BOOL>(SendMessageW(box, EM_GETMODIFY, 0, 0));
+    std::size_t length = 0;
+    wchar_t* text = textOf(box, &length);
+    if (!text) {
+        // Unread: laid out by the box itself, slowly for a long line, and not
+        // once more, which would take as long again.
+        resize->way = dragging ? BoxResize::Way::afterTheDrag : BoxResize::Way::byTheBox;
+        return;
+    }
+    const TextShape shape = shapeOf(text, length);
+    const bool longLine = shape.longestLine > longestQuickLine;
+    if (dragging && (longLine || length > longestDraggedText)) {
+        resize->way = BoxResize::Way::afterTheDrag;
+        engineFree(text);
+        return;
+    }
+    if (!longLine) {
+        resize->longestWord = shape.longestWord;
+        resize->tabs = shape.tabs;
+        engineFree(text);
+        return;
+    }
+    resize->way = BoxResize::Way::inPieces;
+    resize->text = text;
+    resize->length = length;
+    filling = true;
+    resize->style = hideFromDrawing(box);
+    SetWindowTextW(box, L"");
+}
+
+void boxResized(HWND box) {
+    noteBoxWidth(box);
+}
+
+void finishBoxResize(HWND box, BoxResize* resize) {
+    switch (resize->way) {
+    case BoxResize::Way::afterTheDrag:
+        return;
+    case BoxResize::Way::byTheBox:
+        if (resize->tabs || resize->longestWord > static_cast<std::size_t>(boxLineLength(box))) {
+            // The same font again: the box lays its text out anew, now with
+            // the line length of its new size.
+            SendMessageW(box, WM_SETFONT, SendMessageW(box, WM_GETFONT, 0, 0), FALSE);
+            InvalidateRect(box, nullptr, TRUE);
+        }
+        restoreView(box, resize->view);
+        return;
+    case BoxResize::Way::inPieces:
+        break;
+    }
+    if (!appendInPieces(box, resize->text, resize->length))
+        SetWindowTextW(box, resize->text);
+    engineFree(resize->text);
+    resize->text = nullptr;
+    SendMessageW(box, EM_SETMODIFY, resize->modified, 0);
+    // An undo would take out the last piece.
+    SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    restoreView(box, resize->view);
+    showAgain(box, resize->style);
+    filling = false;
 }

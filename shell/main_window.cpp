@@ -4,7 +4,9 @@
 #include "../engine/text_encoding.h"
 #include "../output/output.h"
 #include "../resources/resource.h"
+#include "find_text.h"
 #include "shell.h"
+#include "window_layout.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -51,6 +53,8 @@ static void setIcons(HWND window) {
 
 static void initialise(HWND window) {
     setIcons(window);
+    rememberFirstLayout(window);
+    startFinding(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -82,6 +86,7 @@ static void initialise(HWND window) {
 }
 
 static void cleanUp() {
+    endFinding();
     for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
         if (*font)
             DeleteObject(*font);
@@ -140,6 +145,7 @@ static void route(HWND window, WPARAM wParam) {
 // reach the dialog as IDCANCEL.
 static void closeMainWindow(HWND window) {
     closing = true;
+    endFinding();
     EndDialog(window, 0);
 }
 
@@ -167,10 +173,23 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             EnableWindow(window, FALSE);
         return TRUE;
     }
+    case WM_GETMINMAXINFO:
+        limitWindowSize(window, reinterpret_cast<MINMAXINFO*>(lParam));
+        return TRUE;
+    case WM_ENTERSIZEMOVE:
+        startWindowDrag(window);
+        return FALSE;
+    case WM_EXITSIZEMOVE:
+        endWindowDrag(window);
+        return FALSE;
+    case WM_SIZE:
+        windowSized(window, wParam);
+        return FALSE;
     case WM_DESTROY:
         cleanUp();
         return FALSE;
     default:
+        handleFindMessage(window, message, wParam, lParam);
         return FALSE;
     }
 }

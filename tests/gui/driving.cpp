@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 std::string programPath;
@@ -115,6 +116,63 @@ HWND focusIn(HWND window) {
 
 HWND activeIn(HWND window) {
     return threadInfoOf(window).hwndActive;
+}
+
+bool focusControl(HWND window, HWND control) {
+    const DWORD own = GetCurrentThreadId();
+    const DWORD theirs = GetWindowThreadProcessId(window, nullptr);
+    // Now and then Wine gives the activation elsewhere a moment later (to
+    // its desktop, or back to a window that has just closed a box): asked
+    // again, as a user would click again, until it holds.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SetForegroundWindow(window);
+        // Another thread's focus is set from inside its input state.
+        AttachThreadInput(own, theirs, TRUE);
+        SetFocus(control);
+        AttachThreadInput(own, theirs, FALSE);
+        if (within([&] { return focusIn(window) == control && activeIn(window) == window; }, 500))
+            return true;
+    }
+    return false;
+}
+
+static INPUT keyInput(WORD key, WORD letter, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = letter ? letter : static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+static bool sendInputs(std::vector<INPUT>& inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+           inputs.size();
+}
+
+bool pressKeys(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> inputs;
+    for (WORD key : chord)
+        inputs.push_back(keyInput(key, 0, 0));
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key)
+        inputs.push_back(keyInput(*key, 0, KEYEVENTF_KEYUP));
+    return sendInputs(inputs);
+}
+
+bool typeLetters(const std::wstring& letters) {
+    std::vector<INPUT> inputs;
+    for (wchar_t letter : letters) {
+        inputs.push_back(keyInput(0, letter, KEYEVENTF_UNICODE));
+        inputs.push_back(keyInput(0, letter, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+    return sendInputs(inputs);
+}
+
+Selection selectionOf(HWND box) {
+    Selection selection;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start),
+                 reinterpret_cast<LPARAM>(&selection.end));
+    return selection;
 }
 
 HWND shownMainWindow() {

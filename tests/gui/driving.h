@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,23 @@ HWND findThreadWindow(DWORD thread, const std::function<bool(HWND)>& pick);
 
 // The window that has the keyboard focus in the thread of window.
 HWND focusIn(HWND window);
+
+// Makes window the foreground window and control the focus in it, as a
+// user's click would, and waits until it is.
+bool focusControl(HWND window, HWND control);
+
+// Real keys, as the keyboard gives them (SendInput), to whatever has the
+// focus in the foreground window: a chord is pressed in order and released
+// in reverse ({VK_CONTROL, 'F'}); letters are typed as Unicode input.
+bool pressKeys(std::initializer_list<WORD> chord);
+bool typeLetters(const std::wstring& letters);
+
+// A box's selection in full, however far into the text it stands.
+struct Selection {
+    DWORD start = 0, end = 0;
+    bool operator==(const Selection&) const = default;
+};
+Selection selectionOf(HWND box);
 
 // The active window of the thread of window: where its keys go.
 HWND activeIn(HWND window);

@@ -20,14 +20,29 @@ POINT centreOf(HWND window) {
 }
 
 POINT closeBoxOf(HWND window) {
+    return captionButtonOf(window, HTCLOSE);
+}
+
+POINT captionButtonOf(HWND window, LRESULT hit) {
     RECT frame;
     GetWindowRect(window, &frame);
     for (LONG y = frame.top; y < frame.top + 40; ++y)
-        for (LONG x = frame.right - 1; x > frame.right - 80; --x)
+        for (LONG x = frame.right - 1; x > frame.right - 160; --x)
             // A point inside the box, not on its edge.
-            if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE &&
-                SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x - 3, y + 3)) == HTCLOSE)
+            if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == hit &&
+                SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x - 3, y + 3)) == hit)
                 return {x - 3, y + 3};
+    return {-1, -1};
+}
+
+POINT sizingCornerOf(HWND window) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    for (LONG inside = 1; inside < 8; ++inside) {
+        const POINT at{frame.right - inside, frame.bottom - inside};
+        if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) == HTBOTTOMRIGHT)
+            return at;
+    }
     return {-1, -1};
 }
 

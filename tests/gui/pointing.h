@@ -17,6 +17,12 @@ POINT centreOf(HWND window);
 
 // A screen point inside the close box of a window's caption, or -1, -1.
 POINT closeBoxOf(HWND window);
+// The same for the caption's button that WM_NCHITTEST names hit (HTMAXBUTTON).
+POINT captionButtonOf(HWND window, LRESULT hit);
+
+// A screen point on the bottom right corner of a window's sizing border, or
+// -1, -1 when it has none.
+POINT sizingCornerOf(HWND window);
 
 // "mousemove X Y click 1" and the like, for xdotoolOn.
 std::string clickAt(POINT at, const std::string& click = "click 1");

@@ -1,0 +1,242 @@
+// The main window runs in the dialog manager's own modal loop, which gives
+// dialog keys (Tab, Enter, Escape, Alt with a letter) to the main window
+// alone: a modeless dialog gets them only through IsDialogMessage in the loop
+// that fetches its messages. So a message hook on the window's thread routes
+// the Find dialog's keys, in that loop and in any other that runs (a message
+// box, a common dialog), and takes Ctrl+F and F3 pressed in the boxes, which
+// are not the hook's to subclass. What it takes is posted to the window, so
+// that nothing modal runs inside the hook.
+#include "find_text.h"
+#include "../engine/memory.h"
+#include "../resources/resource.h"
+#include "message_owner.h"
+#include "messages.h"
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+
+namespace {
+
+// Posted to the window: wParam what to do, lParam the box. Registered, so
+// that no other private message of the window's can take its number.
+UINT findCommand;
+enum : WPARAM { openFind, findAgain, findFromDialog };
+
+HWND mainWindow;
+HHOOK keyHook;
+UINT findRequest; // the dialog's FINDMSGSTRING
+
+// The dialog reads and writes the request and its text as long as it stands;
+// the searched text is kept apart, and outlives the dialog for F3.
+constexpr std::size_t findRoom = 512;
+wchar_t searched[findRoom];
+wchar_t requestText[findRoom];
+FINDREPLACEW request;
+DWORD searchFlags = FR_DOWN; // the direction and Match case as last chosen
+HWND findDialog;
+HWND searchedBox; // the box the dialog searches in: where Ctrl+F was pressed
+
+bool down(int key) {
+    return GetKeyState(key) < 0;
+}
+
+bool isBox(HWND window) {
+    return mainWindow && window &&
+           (window == GetDlgItem(mainWindow, IDC_SOURCE) ||
+            window == GetDlgItem(mainWindow, IDC_RESULT));
+}
+
+// Ctrl+F and F3 in a box, taken from it before it sees them.
+bool takeBoxKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || !isBox(message.hwnd) || down(VK_MENU))
+        return false;
+    if (message.wParam == 'F' && down(VK_CONTROL)) {
+        PostMessageW(mainWindow, findCommand, openFind, reinterpret_cast<LPARAM>(message.hwnd));
+        return true;
+    }
+    if (message.wParam == VK_F3 && !down(VK_CONTROL) && !down(VK_SHIFT)) {
+        PostMessageW(mainWindow, findCommand, findAgain, reinterpret_cast<LPARAM>(message.hwnd));
+        return true;
+    }
+    return false;
+}
+
+// A message the hook has dealt with is turned into WM_NULL: the hook's result
+// is ignored, and the loop then dispatches nothing.
+LRESULT CALLBACK routeKeys(int code, WPARAM removed, LPARAM lParam) {
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && removed == PM_REMOVE && message->message >= WM_KEYFIRST &&
+        message->message <= WM_KEYLAST) {
+        if ((findDialog && IsDialogMessageW(findDialog, message)) || takeBoxKey(*message)) {
+            message->message = WM_NULL;
+            message->wParam = 0;
+            message->lParam = 0;
+        }
+    }
+    return CallNextHookEx(keyHook, code, removed, lParam);
+}
+
+void openFindDialog(HWND window, HWND box) {
+    searchedBox = box;
+    if (findDialog) { // open already: now for this box
+        SetActiveWindow(findDialog);
+        HWND field = GetDlgItem(findDialog, edt1);
+        SetFocus(field);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        return;
+    }
+    request = FINDREPLACEW{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = window;
+    request.Flags = searchFlags | FR_HIDEWHOLEWORD;
+    std::wmemcpy(requestText, searched, findRoom);
+    request.lpstrFindWhat = requestText;
+    request.wFindWhatLen = static_cast<WORD>(findRoom);
+    // A dialog that could not be made leaves the window as it was.
+    findDialog = FindTextW(&request);
+    if (!findDialog)
+        return;
+    // See handleFindMessage: the letters, whatever the code page holds, and
+    // selected, as the dialog selects the text it starts with.
+    SetDlgItemTextW(findDialog, edt1, searched);
+    SendDlgItemMessageW(findDialog, edt1, EM_SETSEL, 0, -1);
+}
+
+// `Cannot find "TEXT"`, over the main window while it takes input.
+void tellNotFound(HWND window, const wchar_t* what) {
+    wchar_t text[findRoom + 16] = L"Cannot find \"";
+    std::wcscat(text, what);
+    std::wcscat(text, L"\"");
+    MessageBoxW(messageOwner(window), text, L"Sorvane", MB_ICONINFORMATION | MB_OK);
+}
+
+// The next match in box after its selection (down) or before it (up),
+// selected and scrolled into view, found in one read of the box's letters.
+void findIn(HWND window, HWND box, bool forward, bool fromDialog) {
+    const std::size_t whatLength = std::wcslen(searched);
+    if (!whatLength || !box)
+        return;
+    // As the dialog had it when asked: it may change while a message stands.
+    wchar_t asked[findRoom], what[findRoom];
+    std::wmemcpy(asked, searched, whatLength + 1);
+    std::wmemcpy(what, searched, whatLength + 1);
+    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
+    const EngineBlock block{engineAlloc(room * sizeof(wchar_t))};
+    if (!block.block) {
+        showMemoryShortfall(window, "Not enough memory!",
+                            static_cast<double>(room * sizeof(wchar_t)));
+        return;
+    }
+    auto* text = static_cast<wchar_t*>(block.block);
+    const int got = GetWindowTextW(box, text, static_cast<int>(room));
+    const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (!(searchFlags & FR_MATCHCASE)) {
+        // Letter by letter, so that every match keeps its place and length.
+        CharLowerBuffW(text, static_cast<DWORD>(length));
+        CharLowerBuffW(what, static_cast<DWORD>(whatLength));
+    }
+    DWORD start = 0, end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::size_t at =
+        findLetters(text, length, what, whatLength, forward ? end : start, forward);
+    if (at == notFound) {
+        tellNotFound(window, asked);
+        // The dialog, not the window that owned the message, takes the keys on.
+        if (fromDialog && findDialog)
+            SetActiveWindow(findDialog);
+        return;
+    }
+    SendMessageW(box, EM_SETSEL, at, at + whatLength);
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+}
+
+} // namespace
+
+std::size_t findLetters(const wchar_t* text, std::size_t length, const wchar_t* what,
+                        std::size_t whatLength, std::size_t from, bool down) {
+    if (whatLength == 0 || whatLength > length)
+        return notFound;
+    from = std::min(from, length);
+    if (down) {
+        const wchar_t* found =
+            std::search(text + from, text + length,
+                        std::boyer_moore_horspool_searcher(what, what + whatLength));
+        return found == text + length ? notFound : static_cast<std::size_t>(found - text);
+    }
+    const wchar_t* found = std::find_end(text, text + from, what, what + whatLength);
+    return found == text + from ? notFound : static_cast<std::size_t>(found - text);
+}
+
+void startFinding(HWND window) {
+    mainWindow = window;
+    findRequest = RegisterWindowMessageW(FINDMSGSTRINGW);
+    findCommand = RegisterWindowMessageW(L"Sorvane: find in a box");
+    searched[0] = L'\0';
+    searchFlags = FR_DOWN;
+    findDialog = nullptr;
+    searchedBox = nullptr;
+    if (!keyHook)
+        keyHook = SetWindowsHookExW(WH_GETMESSAGE, routeKeys, nullptr, GetCurrentThreadId());
+}
+
+void endFinding() {
+    if (findDialog)
+        DestroyWindow(findDialog);
+    findDialog = nullptr;
+    if (keyHook)
+        UnhookWindowsHookEx(keyHook);
+    keyHook = nullptr;
+    mainWindow = nullptr;
+}
+
+bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (findRequest && message == findRequest) {
+        // The dialog reports with the window's own request; a registered
+        // message can come from anywhere else, with anything in lParam.
+        const auto* report = reinterpret_cast<const FINDREPLACEW*>(lParam);
+        if (report != &request)
+            return true;
+        if (report->Flags & FR_DIALOGTERM) {
+            findDialog = nullptr;
+        } else if (report->Flags & FR_FINDNEXT) {
+            searchFlags = report->Flags & (FR_DOWN | FR_MATCHCASE);
+            // The documented contract hands over the text in lpstrFindWhat;
+            // Wine's FindTextW passes it through the ANSI code page both ways,
+            // which turns letters it lacks into "?", while the dialog's own
+            // field, a Unicode window, holds them all.
+            if (!findDialog ||
+                !GetDlgItemTextW(findDialog, edt1, searched, static_cast<int>(findRoom)))
+                std::wmemcpy(searched, report->lpstrFindWhat, findRoom);
+            searched[findRoom - 1] = L'\0';
+            PostMessageW(window, findCommand, findFromDialog, 0);
+        }
+        return true;
+    }
+    if (!findCommand || message != findCommand)
+        return false;
+    HWND box = reinterpret_cast<HWND>(lParam);
+    // Posted before the window closed, or not by the hook at all.
+    if (window != mainWindow || (wParam != findFromDialog && !isBox(box)))
+        return true;
+    switch (wParam) {
+    case openFind:
+        openFindDialog(window, box);
+        break;
+    case findAgain:
+        if (searched[0])
+            findIn(window, box, true, false);
+        else
+            openFindDialog(window, box);
+        break;
+    case findFromDialog:
+        findIn(window, searchedBox, (searchFlags & FR_DOWN) != 0, true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
