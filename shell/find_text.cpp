@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <functional>
 
 namespace {
 
@@ -162,9 +161,9 @@ std::size_t findLetters(const wchar_t* text, std::size_t length, const wchar_t* 
         return notFound;
     from = std::min(from, length);
     if (down) {
-        const wchar_t* found =
-            std::search(text + from, text + length,
-                        std::boyer_moore_horspool_searcher(what, what + whatLength));
+        // A plain search: the searcher of <functional> would bring a hash
+        // table and a third of the program's size with it.
+        const wchar_t* found = std::search(text + from, text + length, what, what + whatLength);
         return found == text + length ? notFound : static_cast<std::size_t>(found - text);
     }
     const wchar_t* found = std::find_end(text, text + from, what, what + whatLength);

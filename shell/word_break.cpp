@@ -283,3 +283,10 @@ void noteBoxWidth(HWND box) {
         if (entry.box == box)
             entry.lineLength = lineLengthOf(box);
 }
+
+int boxLineLength(HWND box) {
+    for (const BoxBreaks& entry : boxBreaks)
+        if (entry.box == box)
+            return entry.lineLength;
+    return 80;
+}

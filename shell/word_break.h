@@ -27,6 +27,10 @@ void installWordBreak(HWND box);
 // or its font changed.
 void noteBoxWidth(HWND box);
 
+// How many characters a line of the box holds, as last measured; 80 for a box
+// without the procedure.
+int boxLineLength(HWND box);
+
 // The style in which this system's edit controls call, as seen once in a
 // hidden box of its own.
 BreakCalls systemBreakCalls();
