@@ -10,7 +10,7 @@
 // and Alt+Backspace paste and undo inside the control with no message. The
 // documented contract names no message for any key, so each key is taken here.
 // The menu enables its Undo by the control's own undo, which replaceInBox
-// leaves holding its last piece.
+// leaves holding a replace that changes nothing (box_fill.cpp).
 #include "box_paste.h"
 #include "../engine/memory.h"
 #include "box_fill.h"
@@ -125,13 +125,18 @@ bool pasteInPieces(PastingBox& entry) {
 
 // The undo of such a paste, or of its undo. It tells the window no EN_CHANGE:
 // the text is as it was, and so is the box's encoding, which an EN_CHANGE of a
-// box that it empties would make the code page's.
-void undoInPieces(PastingBox& entry) {
+// box that it empties would make the code page's. False, the undo forgotten,
+// for a box too short for it, which only an edit never told could make.
+bool undoInPieces(PastingBox& entry) {
     std::size_t length = 0;
     const EngineBlock current{textOf(entry.box, &length)};
     const auto* text = static_cast<const wchar_t*>(current.block);
     const std::size_t at = entry.at, end = entry.at + entry.length;
-    wchar_t* replaced = text && end <= length ? copyOf(text + at, entry.length) : nullptr;
+    if (text && end > length) {
+        forget(entry);
+        return false;
+    }
+    wchar_t* replaced = text ? copyOf(text + at, entry.length) : nullptr;
     const EngineBlock back{entry.back}; // what goes back in, freed once it is in
     const std::size_t backLength = entry.backLength;
     entry.back = nullptr;
@@ -153,6 +158,7 @@ void undoInPieces(PastingBox& entry) {
     SendMessageW(entry.box, EM_SETSEL, at, at + backLength);
     SendMessageW(entry.box, EM_SCROLLCARET, 0, 0);
     updateButtonStates(GetParent(entry.box));
+    return true;
 }
 
 LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -182,17 +188,14 @@ LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_BACK && (lParam & (1 << 29)) && entry->undoable) { // Alt+Backspace
-            undoInPieces(*entry);
+        if (wParam == VK_BACK && (lParam & (1 << 29)) && entry->undoable && // Alt+Backspace
+            undoInPieces(*entry))
             return 0;
-        }
         break;
     case WM_UNDO:
     case EM_UNDO:
-        if (entry->undoable) {
-            undoInPieces(*entry);
+        if (entry->undoable && undoInPieces(*entry))
             return TRUE;
-        }
         break;
     case EM_CANUNDO:
         if (entry->undoable)
