@@ -5,6 +5,7 @@
 #include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "../shell/app_instance.h"
+#include "../shell/wait_cursor.h"
 #include "output.h"
 
 #include <commdlg.h>
@@ -375,6 +376,7 @@ void printResults(HWND window) {
     // into the device mode, so nothing is multiplied twice.
     const int copies = request.nCopies > 0 ? request.nCopies : 1;
     const bool collated = (request.Flags & PD_COLLATE) != 0;
+    const WaitCursor waiting; // over the window; "Sorvane Printing" keeps its own
 
     printContinue = 1;
     SetAbortProc(dc, AbortProc);

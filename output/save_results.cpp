@@ -8,6 +8,7 @@
 #include "../resources/resource.h"
 #include "../shell/box_encoding.h"
 #include "../shell/messages.h"
+#include "../shell/wait_cursor.h"
 #include "output.h"
 
 #include <cerrno>
@@ -203,6 +204,7 @@ void saveResults(HWND window) {
     narrowPathInto(chosen, path, sizeof path);
     // Only now, with the dialog gone, is anything read: whatever reached the
     // window meanwhile, a second launch's file for one, is what gets saved.
+    const WaitCursor waiting;
     switch (request.nFilterIndex) {
     case recordCopy:
         copyTabRecord(window, path);

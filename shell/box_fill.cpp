@@ -10,6 +10,7 @@
 #include "box_fill.h"
 #include "../engine/memory.h"
 #include "../engine/text_encoding.h"
+#include "wait_cursor.h"
 #include "word_break.h"
 
 #include <algorithm>
@@ -46,15 +47,32 @@ std::size_t pieceEnd(const wchar_t* text, std::size_t at, std::size_t length, st
     return end;
 }
 
-// Whether a line of text is longer than a single set lays out quickly.
-bool hasLongLine(const wchar_t* text, std::size_t length) {
-    std::size_t run = 0;
+bool isLineEnd(wchar_t unit) {
+    return unit == L'\r' || unit == L'\n';
+}
+
+// Whether a line of text, the first one going on from a line of run units
+// before it, is longer than a single set lays out quickly; *run is then the
+// length of its last line, so far.
+bool runsLong(const wchar_t* text, std::size_t length, std::size_t* run) {
     for (std::size_t at = 0; at < length; ++at) {
-        run = text[at] == L'\r' || text[at] == L'\n' ? 0 : run + 1;
-        if (run > longestQuickLine)
+        *run = isLineEnd(text[at]) ? 0 : *run + 1;
+        if (*run > longestQuickLine)
             return true;
     }
     return false;
+}
+
+bool hasLongLine(const wchar_t* text, std::size_t length) {
+    std::size_t run = 0;
+    return runsLong(text, length, &run);
+}
+
+// Where the line that unit at stands in ends: at its CR or LF, or at the end.
+std::size_t lineEndFrom(const wchar_t* text, std::size_t length, std::size_t at) {
+    while (at < length && !isLineEnd(text[at]))
+        ++at;
+    return at;
 }
 
 double millisecondsNow() {
@@ -83,9 +101,10 @@ struct PieceSizer {
     }
 };
 
-// Not drawn while it changes: this box's own WM_SETREDRAW stops only part of
-// its drawing work, so it is also marked hidden, as WM_SETREDRAW does in other
-// windows, which spares the rest. Nothing is repainted until showAgain.
+// Not drawn while it fills: this box's own WM_SETREDRAW stops only part of
+// its drawing work, so it is also marked hidden, as WM_SETREDRAW does in
+// other windows, which spares the rest. Nothing is repainted until the end.
+// Returns the style to give back.
 LONG hideFromDrawing(HWND box) {
     const LONG style = GetWindowLongW(box, GWL_STYLE);
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
@@ -93,36 +112,73 @@ LONG hideFromDrawing(HWND box) {
     return style;
 }
 
-void showAgain(HWND box, LONG style) {
+void drawAgain(HWND box, LONG style) {
     SetWindowLongW(box, GWL_STYLE, style);
     SendMessageW(box, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
 
-// Appends length units of text to the end of the box in pieces, and whether
-// the whole text went in; false also when no room for a piece could be had.
-bool appendInPieces(HWND box, const wchar_t* text, std::size_t length) {
-    const std::size_t before = static_cast<std::size_t>(GetWindowTextLengthW(box));
+// Puts length units of text into the box in pieces from unit at on, the first
+// piece in place of the units up to replacedEnd (at least that one, empty for
+// no text). Only the last piece can be undone, with undoable set; the others
+// leave nothing to undo. False, with nothing changed, when there was no memory
+// for a piece.
+bool putInPieces(HWND box, std::size_t at, std::size_t replacedEnd, const wchar_t* text,
+                 std::size_t length, bool undoable) {
     // Room for a piece, the unit of a straddling pair and the zero.
     auto* piece =
         static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (largestPiece + 2) * sizeof(wchar_t)));
     if (!piece)
         return false;
     PieceSizer sizer;
-    std::size_t at = 0;
-    while (at < length) {
+    std::size_t done = 0;
+    do {
         const std::size_t size = forcedPieceSize ? forcedPieceSize : sizer.size;
-        const std::size_t end = pieceEnd(text, at, length, size);
-        std::memcpy(piece, text + at, (end - at) * sizeof(wchar_t));
-        piece[end - at] = L'\0';
+        const std::size_t end = done < length ? pieceEnd(text, done, length, size) : done;
+        std::memcpy(piece, text + done, (end - done) * sizeof(wchar_t));
+        piece[end - done] = L'\0';
         const double start = millisecondsNow();
-        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece));
-        sizer.measured(end - at, millisecondsNow() - start);
-        at = end;
-    }
+        SendMessageW(box, EM_SETSEL, at + done, done == 0 ? replacedEnd : at + done);
+        SendMessageW(box, EM_REPLACESEL, undoable && end == length,
+                     reinterpret_cast<LPARAM>(piece));
+        if (end > done)
+            sizer.measured(end - done, millisecondsNow() - start);
+        done = end;
+    } while (done < length);
     HeapFree(GetProcessHeap(), 0, piece);
-    return static_cast<std::size_t>(GetWindowTextLengthW(box)) == before + length;
+    return true;
+}
+
+// A box's text after a replace: current with the units from start to
+// lineEnd replaced by total units.
+struct Spliced {
+    const wchar_t* current;
+    std::size_t currentLength, start, lineEnd;
+    const wchar_t* units;
+    std::size_t total;
+
+    std::size_t length() const { return currentLength - (lineEnd - start) + total; }
+    wchar_t operator[](std::size_t at) const {
+        return at < start           ? current[at]
+               : at < start + total ? units[at - start]
+                                    : current[lineEnd + (at - start - total)];
+    }
+};
+
+// Replaces the character before the caret (at the start, the one after it) by
+// itself, which the control can undo. Its own undo then holds a replace that
+// changes nothing: its context menu offers Undo, which a paste's own undo
+// answers (box_paste.cpp), and an edit typed next is undone alone, as after
+// the control's own replace. Of the same length, it lays out only its line.
+void leaveUndo(HWND box, const Spliced& text, std::size_t caret) {
+    std::size_t from = caret > 0 ? caret - 1 : 0, to = from + 1;
+    if (from > 0 && isLowSurrogate(text[from]) && isHighSurrogate(text[from - 1]))
+        --from;
+    else if (to < text.length() && isHighSurrogate(text[from]) && isLowSurrogate(text[to]))
+        ++to;
+    const wchar_t same[3] = {text[from], to - from > 1 ? text[from + 1] : L'\0', L'\0'};
+    SendMessageW(box, EM_SETSEL, from, to);
+    SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(same));
 }
 
 void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
@@ -130,16 +186,25 @@ void fillInPieces(HWND box, const wchar_t* text, std::size_t length) {
     const LONG style = hideFromDrawing(box);
     SetWindowTextW(box, L"");
     installWordBreak(box);
-    if (!appendInPieces(box, text, length))
-        SetWindowTextW(box, text);
+    const bool put = putInPieces(box, 0, 0, text, length, false);
     // What a single set leaves: the whole text, the caret at its start, the
     // top in view, nothing modified and nothing to undo.
+    if (!put || static_cast<std::size_t>(GetWindowTextLengthW(box)) != length)
+        SetWindowTextW(box, text);
     SendMessageW(box, EM_SETSEL, 0, 0);
     SendMessageW(box, EM_SCROLLCARET, 0, 0);
     SendMessageW(box, EM_SETMODIFY, FALSE, 0);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
-    showAgain(box, style);
+    drawAgain(box, style);
     filling = false;
+}
+
+// Appends length units of text to the end of the box in pieces, and whether
+// the whole text went in; false also when no room for a piece could be had.
+bool appendInPieces(HWND box, const wchar_t* text, std::size_t length) {
+    const std::size_t before = static_cast<std::size_t>(GetWindowTextLengthW(box));
+    return putInPieces(box, before, before, text, length, false) &&
+           static_cast<std::size_t>(GetWindowTextLengthW(box)) == before + length;
 }
 
 bool isWhiteSpace(wchar_t c) {
@@ -196,10 +261,60 @@ void prepareBoxFill(HWND box) {
 }
 
 void fillBox(HWND box, const wchar_t* text, std::size_t length) {
+    const WaitCursor waiting;
     if (hasLongLine(text, length))
         fillInPieces(box, text, length);
     else
         SetWindowTextW(box, text);
+}
+
+bool replacementHasLongLine(const wchar_t* current, std::size_t currentLength, std::size_t start,
+                            std::size_t end, const wchar_t* text, std::size_t length) {
+    std::size_t lineStart = start;
+    while (lineStart > 0 && !isLineEnd(current[lineStart - 1]))
+        --lineStart;
+    std::size_t run = 0;
+    return runsLong(current + lineStart, start - lineStart, &run) || runsLong(text, length, &run) ||
+           runsLong(current + end, lineEndFrom(current, currentLength, end) - end, &run);
+}
+
+void replaceInBox(HWND box, const wchar_t* current, std::size_t currentLength, std::size_t start,
+                  std::size_t end, const wchar_t* text, std::size_t length) {
+    const WaitCursor waiting;
+    filling = true;
+    // The rest of the line that the replaced units end in goes in again after
+    // the text, so that no piece has more of its paragraph after it.
+    const std::size_t lineEnd = lineEndFrom(current, currentLength, end);
+    const std::size_t total = length + (lineEnd - end);
+    const EngineBlock joined{engineAlloc((total + 1) * sizeof(wchar_t))};
+    auto* units = static_cast<wchar_t*>(joined.block);
+    const LRESULT firstLine = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LONG style = hideFromDrawing(box);
+    bool put = false;
+    if (units) {
+        std::memcpy(units, text, length * sizeof(wchar_t));
+        std::memcpy(units + length, current + end, (lineEnd - end) * sizeof(wchar_t));
+        units[total] = L'\0';
+        // A replace by nothing is one piece, which the control can undo as its
+        // own; otherwise see leaveUndo.
+        put = putInPieces(box, start, lineEnd, units, total, total == 0);
+    }
+    if (put && total > 0)
+        leaveUndo(box, Spliced{current, currentLength, start, lineEnd, units, total},
+                  start + length);
+    if (!put) { // no memory to spare: the control's own replace, slow but whole
+        SendMessageW(box, EM_SETSEL, start, end);
+        SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    }
+    // Where a single replace leaves the view: the first line it showed stays
+    // the first, unless the caret is out of view; then just far enough for it.
+    SendMessageW(box, EM_LINESCROLL, 0,
+                 firstLine - SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageW(box, EM_SETSEL, start + length, start + length);
+    SendMessageW(box, EM_SCROLLCARET, 0, 0);
+    SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+    drawAgain(box, style);
+    filling = false;
 }
 
 BoxView viewOf(HWND box) {
@@ -276,6 +391,7 @@ void finishBoxResize(HWND box, BoxResize* resize) {
     case BoxResize::Way::inPieces:
         break;
     }
+    const WaitCursor waiting;
     if (!appendInPieces(box, resize->text, resize->length))
         SetWindowTextW(box, resize->text);
     engineFree(resize->text);
@@ -284,6 +400,6 @@ void finishBoxResize(HWND box, BoxResize* resize) {
     // An undo would take out the last piece.
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
     restoreView(box, resize->view);
-    showAgain(box, resize->style);
+    drawAgain(box, resize->style);
     filling = false;
 }

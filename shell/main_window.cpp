@@ -77,6 +77,8 @@ static void initialise(HWND window) {
     setFont(window, IDC_RESULT, boxFont);
     prepareBox(GetDlgItem(window, IDC_SOURCE));
     prepareBox(GetDlgItem(window, IDC_RESULT));
+    preparePastes(GetDlgItem(window, IDC_SOURCE));
+    preparePastes(GetDlgItem(window, IDC_RESULT));
     enable(window, IDC_COOK, false);
     enable(window, IDC_SAVE, false);
     enable(window, IDC_PRINT, false);
@@ -117,13 +119,16 @@ static void route(HWND window, WPARAM wParam) {
     case IDC_OPEN:
         runCommand(window, openWithDialog);
         break;
-    case IDC_COOK:
+    case IDC_COOK: {
+        const WaitCursor waiting;
         cookSource(window);
         break;
+    }
     case IDC_SOURCE:
     case IDC_RESULT:
         if (HIWORD(wParam) == EN_CHANGE && !fillingBox()) {
             noteBoxEdited(GetDlgItem(window, LOWORD(wParam)));
+            forgetPasteUndo(GetDlgItem(window, LOWORD(wParam)));
             updateButtonStates(window);
         }
         break;
@@ -164,6 +169,11 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         openDroppedFile(window, reinterpret_cast<HDROP>(wParam));
         return FALSE;
+    case WM_SETCURSOR:
+        if (!keepWaitCursor())
+            return FALSE;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
     case WM_COPYDATA: {
         // A command's box may stand; whatever the hand-over shows, the window
         // stays as disabled as that box left it, until the box is over.

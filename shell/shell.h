@@ -4,8 +4,10 @@
 #include "app_instance.h"
 #include "box_encoding.h"
 #include "box_fill.h"
+#include "box_paste.h"
 #include "hand_over.h"
 #include "messages.h"
+#include "wait_cursor.h"
 
 #include <windows.h>
 

@@ -12,10 +12,15 @@
 // and values with no place to break: a base64 token and one letter repeated.
 // Each is the median of ROUNDS launches, of fewer (said so) for the slowest.
 //   long_lines SORVANE.EXE ROUNDS KB...
-// Last, one-line forms full of TABs, raw and escaped, against the same form
+// Then one-line forms full of TABs, raw and escaped, against the same form
 // with "+" in their place.
+// Last, pastes typed as Ctrl+V into the source box, of one-line forms of 10
+// to 300 KB and the same broken after every field, each followed by Ctrl+Z
+// and Ctrl+Z again, in rounds that alternate with the launch of sorvane.exe
+// FILE for the same 100 and 300 KB one-line texts; the goals are told beside.
 //   long_lines SORVANE.EXE ROUNDS launches      (the launches only)
 //   long_lines SORVANE.EXE ROUNDS tabs          (the TAB launches only)
+//   long_lines SORVANE.EXE ROUNDS pastes        (the pastes only)
 #include "../../resources/resource.h"
 #include "gui_bench.h"
 
@@ -194,6 +199,133 @@ void timeTabGoals(const BenchFolder& folder, int rounds) {
                         took[i] / took[0]);
 }
 
+// The letters of an ASCII text.
+std::wstring lettersOfText(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// Seconds from start until box holds units units and has been drawn, asked
+// again and again; the box answers only between two messages of its window's,
+// so the first answer with that length comes once the paste or undo is over.
+// Negative when it did not come within ten minutes.
+double untilHolding(HWND box, std::size_t units, double start) {
+    while (secondsNow() - start < 600) {
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length) &&
+            length == units && !GetUpdateRect(box, nullptr, FALSE))
+            return secondsNow() - start;
+        Sleep(1);
+    }
+    return -1;
+}
+
+struct PasteTiming {
+    double paste, undo, redo; // Ctrl+V, Ctrl+Z, Ctrl+Z again; negative when one did not come
+};
+
+// Ctrl+V of text into the emptied source box, then Ctrl+Z and Ctrl+Z again,
+// all as real keys.
+PasteTiming timePaste(HWND window, const std::string& text) {
+    HWND box = GetDlgItem(window, IDC_SOURCE);
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    if (!putOnClipboard(lettersOfText(text)) || !giveKeyboard(window, box))
+        return {-1, -1, -1};
+    PasteTiming timing{};
+    double start = secondsNow();
+    sendKeys({VK_CONTROL, 'V'});
+    timing.paste = untilHolding(box, text.size(), start);
+    start = secondsNow();
+    sendKeys({VK_CONTROL, 'Z'});
+    timing.undo = untilHolding(box, 0, start);
+    start = secondsNow();
+    sendKeys({VK_CONTROL, 'Z'});
+    timing.redo = untilHolding(box, text.size(), start);
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    return timing;
+}
+
+// The pastes against their goals. A round is every paste in one window, then
+// the launches of the same 100 and 300 KB one-line texts.
+int timePasteGoals(const BenchFolder& folder, int rounds) {
+    const std::size_t sizes[] = {10, 30, 100, 300};
+    struct Times {
+        std::vector<double> paste, undo, redo;
+    };
+    Times pasted[std::size(sizes)][2]; // one line, broken after every field
+    std::vector<double> launched[std::size(sizes)];
+    for (int round = 0; round < rounds; ++round) {
+        {
+            Launch launch("", folder.path, folder.path);
+            HWND window = shownWindowOf(launch, 60000);
+            if (!window) {
+                std::fprintf(stderr, "no main window came\n");
+                return 1;
+            }
+            for (std::size_t size = 0; size < std::size(sizes); ++size)
+                for (const bool broken : {false, true}) {
+                    const PasteTiming timing =
+                        timePaste(window, formText(sizes[size] * 1024, broken));
+                    if (timing.paste < 0 || timing.undo < 0 || timing.redo < 0) {
+                        std::fprintf(stderr, "a paste or its undo did not come\n");
+                        return 1;
+                    }
+                    Times& times = pasted[size][broken];
+                    times.paste.push_back(timing.paste);
+                    times.undo.push_back(timing.undo);
+                    times.redo.push_back(timing.redo);
+                }
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            if (launch.exitCode(60000) != 1)
+                return 1;
+        }
+        const fs::path file = folder.path / "form.txt";
+        for (std::size_t size = 0; size < std::size(sizes); ++size) {
+            if (sizes[size] < 100)
+                continue;
+            writeFile(file, formText(sizes[size] * 1024, false));
+            const double took = launchToListing(file, folder.path, 600);
+            if (took < 0)
+                return 1;
+            launched[size].push_back(took);
+        }
+    }
+    const auto median = [](const std::vector<double>& seconds) {
+        return spreadOf(seconds).median / 1000;
+    };
+    std::printf("\nCtrl+V into the source box, then Ctrl+Z and Ctrl+Z again "
+                "(median of %d alternating rounds)\n",
+                rounds);
+    // The redo does what the paste does, so the two medians differ by noise:
+    // within 5 %, or 5 ms of the polling, counts as within the paste's time.
+    const auto within = [](double seconds, double paste) {
+        return seconds <= paste * 1.05 || seconds <= paste + 0.005;
+    };
+    std::printf("%-8s %-6s %9s %9s %9s   %s\n", "text", "lines", "Ctrl+V", "Ctrl+Z", "again",
+                "goal: each Ctrl+Z within the paste's time (5 % or 5 ms)");
+    for (std::size_t size = 0; size < std::size(sizes); ++size)
+        for (const bool broken : {false, true}) {
+            const Times& times = pasted[size][broken];
+            const double paste = median(times.paste), undo = median(times.undo),
+                         redo = median(times.redo);
+            std::printf("%3zu KB   %-6s %7.3f s %7.3f s %7.3f s   %s\n", sizes[size],
+                        broken ? "many" : "one", paste, undo, redo,
+                        within(undo, paste) && within(redo, paste) ? "met" : "NOT MET");
+        }
+    std::printf("\n");
+    for (std::size_t size = 0; size < std::size(sizes); ++size) {
+        const double oneLine = median(pasted[size][0].paste);
+        std::printf("%3zu KB one line / broken after every field: %.1f\n", sizes[size],
+                    oneLine / median(pasted[size][1].paste));
+        if (!launched[size].empty())
+            std::printf("%3zu KB one line: Ctrl+V %.2f s, sorvane.exe FILE to the listing %.2f s "
+                        "(goal: the paste within the launch: %s)\n",
+                        sizes[size], oneLine, median(launched[size]),
+                        oneLine <= median(launched[size]) ? "met" : "NOT MET");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 struct Timing {
     double set;  // WM_SETTEXT of the whole text
     double type; // a key typed at its end
@@ -230,6 +362,8 @@ int main(int argc, char** argv) {
         timeTabGoals(folder, rounds);
         return 0;
     }
+    if (std::string(argv[3]) == "pastes")
+        return timePasteGoals(folder, rounds);
     Launch launch("", folder.path, folder.path);
     HWND window = shownWindowOf(launch, 60000);
     if (!window) {
@@ -263,5 +397,5 @@ int main(int argc, char** argv) {
         return 1;
     timeLaunchGoals(folder, rounds);
     timeTabGoals(folder, rounds);
-    return 0;
+    return timePasteGoals(folder, rounds);
 }

@@ -483,7 +483,7 @@ void setLetters(HWND control, const std::wstring& letters) {
     SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
 }
 
-bool pasteLetters(HWND box, const std::wstring& letters) {
+bool putOnClipboard(const std::wstring& letters) {
     if (!within([] { return OpenClipboard(nullptr) != FALSE; }, 3000))
         return false;
     EmptyClipboard();
@@ -498,9 +498,69 @@ bool pasteLetters(HWND box, const std::wstring& letters) {
             GlobalFree(block);
     }
     CloseClipboard();
-    if (put)
-        SendMessageW(box, WM_PASTE, 0, 0);
     return put;
+}
+
+bool pasteLetters(HWND box, const std::wstring& letters) {
+    if (!putOnClipboard(letters))
+        return false;
+    SendMessageW(box, WM_PASTE, 0, 0);
+    return true;
+}
+
+static INPUT keyInput(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, 0)); // MAPVK_VK_TO_VSC
+    const bool extended = key == VK_INSERT || key == VK_DELETE || key == VK_HOME || key == VK_END ||
+                          key == VK_PRIOR || key == VK_NEXT || key == VK_LEFT || key == VK_RIGHT ||
+                          key == VK_UP || key == VK_DOWN;
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    return input;
+}
+
+bool giveKeyboard(HWND window, HWND control) {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (focusIn(window) != control || GetForegroundWindow() != window) {
+        AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+        SetForegroundWindow(window);
+        SetFocus(control);
+        AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    }
+    return within([&] { return focusIn(window) == control && GetForegroundWindow() == window; },
+                  3000);
+}
+
+void sendKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : keys)
+        inputs.push_back(keyInput(key, false));
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        inputs.push_back(keyInput(*key, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool pressKeys(HWND window, HWND control, std::initializer_list<WORD> keys) {
+    if (!giveKeyboard(window, control))
+        return false;
+    sendKeys(keys);
+    return true;
+}
+
+void rightClickAt(POINT at) {
+    SetCursorPos(at.x, at.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+HWND shownMenuOf(HWND window) {
+    return findThreadWindow(GetWindowThreadProcessId(window, nullptr), [](HWND candidate) {
+        return classOf(candidate) == "#32768" && IsWindowVisible(candidate);
+    });
 }
 
 static std::wstring lettersIn(UINT codePage, const std::string& bytes) {

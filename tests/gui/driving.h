@@ -60,9 +60,32 @@ std::string classOf(HWND window);
 std::wstring lettersOf(HWND control);
 void setLetters(HWND control, const std::wstring& letters);
 
+// Puts letters on the clipboard as CF_UNICODETEXT, as a copy in another
+// program does. False when the clipboard could not be had.
+bool putOnClipboard(const std::wstring& letters);
+
 // What Ctrl+V does with Unicode text on the clipboard: pasted at the box's
 // selection. False when the clipboard could not be had.
 bool pasteLetters(HWND box, const std::wstring& letters);
+
+// Gives control, in window's thread, the keyboard, with window the active
+// window. False when it did not get it.
+bool giveKeyboard(HWND window, HWND control);
+
+// Real keys, as a user presses them, through SendInput to whatever has the
+// keyboard: each key pressed in turn, then all let go in the reverse order
+// ({VK_CONTROL, 'V'} is Ctrl+V).
+void sendKeys(std::initializer_list<WORD> keys);
+
+// giveKeyboard, then sendKeys. False when control did not get the keyboard.
+bool pressKeys(HWND window, HWND control, std::initializer_list<WORD> keys);
+
+// A click of the right mouse button at a point of the screen, through
+// SendInput, as a user's: a box then opens its context menu.
+void rightClickAt(POINT at);
+
+// The popup menu that a thread shows, or null.
+HWND shownMenuOf(HWND window);
 
 // Bytes read as UTF-8 or as the ANSI code page, and letters as UTF-8.
 std::wstring utf8Letters(const std::string& bytes);

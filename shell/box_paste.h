@@ -1,0 +1,14 @@
+// Pastes that make a line of a box very long go in through the piece-wise
+// fill, and so do their undo and redo.
+#pragma once
+
+#include <windows.h>
+
+// Makes the box take such pastes (Ctrl+V, Shift+Insert, its context menu's
+// Paste, WM_PASTE) through replaceInBox, and their undo (Ctrl+Z, Alt+Backspace,
+// the menu's Undo, EM_UNDO, WM_UNDO) too. Other pastes and the undo of every
+// other edit stay the control's own.
+void preparePastes(HWND box);
+
+// For the box's EN_CHANGE of an edit: the undo is the control's own again.
+void forgetPasteUndo(HWND box);
