@@ -62,12 +62,13 @@ for text in README.txt LICENSE.txt sample-form.txt sample-form-utf8.txt; do
 done
 why=""
 grep -q "^Sorvane $version"$'\r'"\$" "$work/zip/README.txt" || why+=" README.txt: no version;"
-for words in "Windows XP SP3 or later" "open sample-form.txt" "Sorvane authors at $contact"; do
+for words in "Windows XP SP3 or later" "open sample-form.txt" "holds sample-form-utf8.txt" \
+    "Sorvane authors at $contact"; do
     tr -d '\r' <"$work/zip/README.txt" | tr -s ' \n' '  ' | grep -qF "$words" ||
         why+=" README.txt does not say '$words';"
 done
 grep -q 'Copyright (c) 2026 the Sorvane authors\.' "$work/zip/LICENSE.txt" || why+=" LICENSE.txt: no authors;"
-verdict "README.txt names the version, what it needs, the sample and the contact; LICENSE.txt the authors" \
+verdict "README.txt names the version, what it needs, both samples and the contact; LICENSE.txt the authors" \
     "$why"
 
 # -- the Debian package
