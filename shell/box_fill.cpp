@@ -231,18 +231,6 @@ TextShape shapeOf(const wchar_t* text, std::size_t length) {
     return shape;
 }
 
-// The box's text (engineAlloc, a zero after it), or null when memory ran out.
-wchar_t* textOf(HWND box, std::size_t* length) {
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    auto* text = static_cast<wchar_t*>(engineAlloc(room * sizeof(wchar_t)));
-    if (!text)
-        return nullptr;
-    const int got = GetWindowTextW(box, text, static_cast<int>(room));
-    *length = got > 0 ? static_cast<std::size_t>(got) : 0;
-    text[*length] = L'\0';
-    return text;
-}
-
 } // namespace
 
 bool fillingBox() {
@@ -343,7 +331,7 @@ void prepareBoxResize(HWND box, bool dragging, BoxResize* resize) {
     resize->view = viewOf(box);
     resize->modified = static_cast<BOOL>(SendMessageW(box, EM_GETMODIFY, 0, 0));
     std::size_t length = 0;
-    wchar_t* text = textOf(box, &length);
+    wchar_t* text = boxLetters(box, &length);
     if (!text) {
         // Unread: laid out by the box itself, slowly for a long line, and not
         // once more, which would take as long again.
@@ -402,4 +390,16 @@ void finishBoxResize(HWND box, BoxResize* resize) {
     restoreView(box, resize->view);
     drawAgain(box, resize->style);
     filling = false;
+}
+
+wchar_t* boxLetters(HWND box, std::size_t* length) {
+    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
+    auto* text = static_cast<wchar_t*>(engineAlloc(room * sizeof(wchar_t)));
+    *length = 0;
+    if (!text)
+        return nullptr;
+    const int got = GetWindowTextW(box, text, static_cast<int>(room));
+    *length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    text[*length] = L'\0';
+    return text;
 }

@@ -76,6 +76,10 @@ void boxResized(HWND box);
 // nothing is left to undo of a text put back. Frees what resize holds.
 void finishBoxResize(HWND box, BoxResize* resize);
 
+// The box's whole text (engineAlloc, a zero after it; *length the units before
+// it), or null when memory ran out.
+wchar_t* boxLetters(HWND box, std::size_t* length);
+
 // For a test: every piece of a fill this many units long, or about so (never
 // more than the largest), to put a piece's end where the test wants it; 0
 // sizes them by their cost again.

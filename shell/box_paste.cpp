@@ -56,17 +56,6 @@ wchar_t* copyOf(const wchar_t* units, std::size_t count) {
     return copy;
 }
 
-// The box's whole text (engineAlloc, a zero after it), or null.
-wchar_t* textOf(HWND box, std::size_t* length) {
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    auto* text = static_cast<wchar_t*>(engineAlloc(room * sizeof(wchar_t)));
-    if (!text)
-        return nullptr;
-    const int got = GetWindowTextW(box, text, static_cast<int>(room));
-    *length = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return text;
-}
-
 // The clipboard's CF_UNICODETEXT up to its first zero, as the control pastes
 // it (engineAlloc), or null.
 wchar_t* clipboardText(HWND box, std::size_t* length) {
@@ -95,7 +84,7 @@ bool pasteInPieces(PastingBox& entry) {
     const EngineBlock pasted{clipboardText(entry.box, &pastedLength)};
     if (!pasted.block || pastedLength == 0)
         return false;
-    const EngineBlock current{textOf(entry.box, &length)};
+    const EngineBlock current{boxLetters(entry.box, &length)};
     if (!current.block)
         return false;
     const auto* text = static_cast<const wchar_t*>(current.block);
@@ -129,7 +118,7 @@ bool pasteInPieces(PastingBox& entry) {
 // for a box too short for it, which only an edit never told could make.
 bool undoInPieces(PastingBox& entry) {
     std::size_t length = 0;
-    const EngineBlock current{textOf(entry.box, &length)};
+    const EngineBlock current{boxLetters(entry.box, &length)};
     const auto* text = static_cast<const wchar_t*>(current.block);
     const std::size_t at = entry.at, end = entry.at + entry.length;
     if (text && end > length) {

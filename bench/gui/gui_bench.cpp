@@ -31,6 +31,16 @@ BenchFolder::~BenchFolder() {
     fs::remove_all(path, ignored);
 }
 
+std::string formText(std::size_t size, bool broken) {
+    std::string text;
+    for (int field = 0; text.size() < size; ++field) {
+        text += "field" + std::to_string(field) + "=caf%C3%A9+order+a%26b+the+quick+brown+fox";
+        text += broken ? "&\r\n" : "&";
+    }
+    text.resize(size);
+    return text;
+}
+
 std::string quoted(const fs::path& file) {
     // Built up in steps: "\"" + string trips GCC 12's -Wrestrict.
     std::string argument = "\"";

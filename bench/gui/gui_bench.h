@@ -27,6 +27,11 @@ struct BenchFolder {
     const fs::path path;
 };
 
+// A form text of about size bytes as a browser sends it: no space in it, so
+// a box can break the line only where it runs out of room. With broken set,
+// a CR LF follows every "&".
+std::string formText(std::size_t size, bool broken);
+
 // The argument that names file, in quotes.
 std::string quoted(const fs::path& file);
 

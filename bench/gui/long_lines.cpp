@@ -33,19 +33,6 @@
 
 namespace {
 
-// A form text of about size bytes as a browser sends it: no space in it, so
-// the box can break the line only where it runs out of room. With broken set,
-// a CR LF follows every "&".
-std::string formText(std::size_t size, bool broken) {
-    std::string text;
-    for (int field = 0; text.size() < size; ++field) {
-        text += "field" + std::to_string(field) + "=caf%C3%A9+order+a%26b+the+quick+brown+fox";
-        text += broken ? "&\r\n" : "&";
-    }
-    text.resize(size);
-    return text;
-}
-
 // A one-line form of about size bytes whose values are all letters of two
 // and three bytes in UTF-8 (Latin, Cyrillic, Chinese), escaped; whole fields
 // only, so that no escape is cut.

@@ -28,18 +28,6 @@
 
 namespace {
 
-// A form text of about size bytes with no line break; with broken set, a CR
-// LF after every "&".
-std::string formText(std::size_t size, bool broken) {
-    std::string text;
-    for (int field = 0; text.size() < size; ++field) {
-        text += "field" + std::to_string(field) + "=caf%C3%A9+order+a%26b+the+quick+brown+fox";
-        text += broken ? "&\r\n" : "&";
-    }
-    text.resize(size);
-    return text;
-}
-
 // "view=" and a value of size letters and digits with no place to break.
 std::string unbrokenValue(std::size_t size) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -252,6 +252,26 @@ int runUnix(const std::string& command) {
     return status;
 }
 
+std::vector<unsigned char> pixelsOf(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return {};
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 32;
+    format.bmiHeader.biHeight = 32;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<unsigned char> pixels(32 * 32 * 4);
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, info.hbmColor ? info.hbmColor : info.hbmMask, 0, 32,
+                                pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return lines ? pixels : std::vector<unsigned char>{};
+}
+
 ShownBox readBox(HWND window) {
     ShownBox box;
     box.window = window;

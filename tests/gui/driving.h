@@ -157,6 +157,10 @@ struct ShownBox {
     HICON icon = nullptr; // set only when an icon stands beside the text
 };
 
+// The pixels of an icon as 32 by 32, to tell one icon from another; empty when
+// it has none.
+std::vector<unsigned char> pixelsOf(HICON icon);
+
 // What a message box standing on the screen shows.
 ShownBox readBox(HWND box);
 

@@ -47,27 +47,6 @@ TEST(FindLetters, FindsTheNextMatchDownAndTheOneBeforeUp) {
     EXPECT_EQ(findLetters(text.c_str(), text.size(), L"", 0, 0, true), notFound);
 }
 
-// The pixels of an icon, to tell one from another.
-std::vector<unsigned char> pixelsOf(HICON icon) {
-    ICONINFO info{};
-    if (!icon || !GetIconInfo(icon, &info))
-        return {};
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 32;
-    format.bmiHeader.biHeight = 32;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    std::vector<unsigned char> pixels(32 * 32 * 4);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, info.hbmColor ? info.hbmColor : info.hbmMask, 0, 32,
-                                pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return lines ? pixels : std::vector<unsigned char>{};
-}
-
 class HostedFind : public HostedMainWindow {
   protected:
     // A message box of the window's thread, read once it stands and answered.

@@ -24,27 +24,6 @@
 
 namespace {
 
-// The pixels of an icon, to tell one icon from another.
-std::vector<unsigned char> pixelsOf(HICON icon) {
-    ICONINFO info{};
-    if (!icon || !GetIconInfo(icon, &info))
-        return {};
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 32;
-    format.bmiHeader.biHeight = 32;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    std::vector<unsigned char> pixels(32 * 32 * 4);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, info.hbmColor ? info.hbmColor : info.hbmMask, 0, 32,
-                                pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return lines ? pixels : std::vector<unsigned char>{};
-}
-
 // The memory-shortfall message for a count of bytes.
 std::string shortfall(double bytes) {
     char text[96];
