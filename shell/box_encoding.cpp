@@ -92,16 +92,13 @@ TextEncoding boxEncoding(HWND box) {
 
 char* boxBytes(HWND box, std::size_t* length, double* wanted) {
     *length = 0;
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    const EngineBlock wide{engineAlloc(room * sizeof(wchar_t))};
+    std::size_t units = 0;
+    const EngineBlock wide{boxLetters(box, &units)};
     if (!wide.block) {
-        *wanted = static_cast<double>(room * sizeof(wchar_t));
+        *wanted = static_cast<double>(boxLettersSize(box));
         return nullptr;
     }
-    auto* letters = static_cast<wchar_t*>(wide.block);
-    // What arrived, which the length above may exceed but never falls short of.
-    const int got = GetWindowTextW(box, letters, static_cast<int>(room));
-    const std::size_t units = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const auto* letters = static_cast<const wchar_t*>(wide.block);
     const TextEncoding encoding = boxEncoding(box);
     bool lossless = true;
     char* bytes = narrowText(letters, units, encoding, length, &lossless);

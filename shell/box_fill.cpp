@@ -392,9 +392,14 @@ void finishBoxResize(HWND box, BoxResize* resize) {
     filling = false;
 }
 
+std::size_t boxLettersSize(HWND box) {
+    return (static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1) * sizeof(wchar_t);
+}
+
 wchar_t* boxLetters(HWND box, std::size_t* length) {
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    auto* text = static_cast<wchar_t*>(engineAlloc(room * sizeof(wchar_t)));
+    const std::size_t size = boxLettersSize(box);
+    const std::size_t room = size / sizeof(wchar_t);
+    auto* text = static_cast<wchar_t*>(engineAlloc(size));
     *length = 0;
     if (!text)
         return nullptr;

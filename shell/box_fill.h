@@ -77,8 +77,11 @@ void boxResized(HWND box);
 void finishBoxResize(HWND box, BoxResize* resize);
 
 // The box's whole text (engineAlloc, a zero after it; *length the units before
-// it), or null when memory ran out.
+// it: what arrived, which the box's length may exceed but never falls short
+// of), or null when memory ran out.
 wchar_t* boxLetters(HWND box, std::size_t* length);
+// The bytes that boxLetters asks for.
+std::size_t boxLettersSize(HWND box);
 
 // For a test: every piece of a fill this many units long, or about so (never
 // more than the largest), to put a piece's end where the test wants it; 0

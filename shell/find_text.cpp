@@ -9,6 +9,7 @@
 #include "find_text.h"
 #include "../engine/memory.h"
 #include "../resources/resource.h"
+#include "box_fill.h"
 #include "message_owner.h"
 #include "messages.h"
 
@@ -123,16 +124,13 @@ void findIn(HWND window, HWND box, bool forward, bool fromDialog) {
     wchar_t asked[findRoom], what[findRoom];
     std::wmemcpy(asked, searched, whatLength + 1);
     std::wmemcpy(what, searched, whatLength + 1);
-    const std::size_t room = static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1;
-    const EngineBlock block{engineAlloc(room * sizeof(wchar_t))};
+    std::size_t length = 0;
+    const EngineBlock block{boxLetters(box, &length)};
     if (!block.block) {
-        showMemoryShortfall(window, "Not enough memory!",
-                            static_cast<double>(room * sizeof(wchar_t)));
+        showMemoryShortfall(window, "Not enough memory!", static_cast<double>(boxLettersSize(box)));
         return;
     }
     auto* text = static_cast<wchar_t*>(block.block);
-    const int got = GetWindowTextW(box, text, static_cast<int>(room));
-    const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (!(searchFlags & FR_MATCHCASE)) {
         // Letter by letter, so that every match keeps its place and length.
         CharLowerBuffW(text, static_cast<DWORD>(length));
