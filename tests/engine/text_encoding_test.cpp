@@ -224,6 +224,10 @@ TEST(ShownEncoding, EveryTextGivesBackItsBytes) {
         {"a pair whose second byte is ASCII, at a piece's edge",
          std::string(1023, 'a') + "\x83\x40", codePage, codePage},
         {"neither UTF-8 nor 932", "a=\x82\x21&b=\xE3\x81\x82", codePage, latin1},
+        // Pairs that 932 reads as a letter it writes back as another pair:
+        // U+7E8A comes back as FA 5C, and the sign U+2252 as 81 E0.
+        {"a pair that comes back as another, IBM's", "a:  \xED\x40\r\n", codePage, latin1},
+        {"a pair that comes back as another, NEC's", "a:  \x87\x90\r\n", codePage, latin1},
     };
     const UINT page = GetACP();
     ASSERT_TRUE(page == 1252 || page == 932) << "run in code page " << page;
