@@ -60,8 +60,8 @@ void copyTabRecord(HWND window, const char* path) {
     // Both paths are UTF-8; the system takes them as UTF-16. A name that
     // does not convert is one that can't be created.
     static wchar_t from[widePathRoom], to[widePathRoom];
-    if (!widenFilePathInto(tabScratchPath, from, widePathRoom) ||
-        !widenFilePathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
+    if (!widenPathForFileCallsInto(tabScratchPath, from, widePathRoom) ||
+        !widenPathForFileCallsInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
         showError(window, "Failed to create the destination file!");
 }
 
