@@ -148,11 +148,17 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     const std::size_t length = plain ? input.length : removeWhitespaceLength(text);
     const PieceCount counted =
         plain ? countOfTally(input.tally, length) : countPieces(text, length);
+    // A multipart body's parts follow the form text's variables.
+    const std::size_t parts = form.multipart.counted.vars;
     // Told here, with the input's name: the engine's own message names its function.
-    if (counted.pieces > static_cast<std::size_t>(maxCgiVars)) {
+    if (counted.pieces + parts > static_cast<std::size_t>(maxCgiVars)) {
         std::fprintf(errors, "sorvane-cook: %s: too many variables (at most 32,767)\n", name);
         return 1;
     }
+
+    PartBlocks partBlocks;
+    if (!startFoundParts(form, partBlocks))
+        return 1;
 
     errno = 0;
     std::FILE* sink = options.crlf ? textView(out) : out;
@@ -164,7 +170,7 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     {
         BlockWriter writer(sink);
         if (!options.tab)
-            writeListingHeader(writer, static_cast<int>(counted.pieces));
+            writeListingHeader(writer, static_cast<int>(counted.pieces + parts));
         unsigned threads = 1;
         if constexpr (threaded) {
             if (length >= parallelFrom)
@@ -176,6 +182,10 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             StreamedOutput streamed{writer, options.tab, true};
             // Only a failure to get the decoding block stops it, before any output.
             decoded = decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
+        }
+        if (decoded && parts) {
+            StreamedOutput streamed{writer, options.tab, counted.pieces == 0};
+            decoded = eachFoundPartVar(input.text, form, partBlocks, writeStreamedVar, &streamed);
         }
         if (decoded && !options.tab)
             writeUncookedBody(writer, form.uncooked);

@@ -36,10 +36,8 @@ void cookSource(HWND window) {
         engineFree(text);
         return;
     }
-    char* formText = formTextIn(text, form);
-    removeWhitespace(formText);
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(formText, &count);
+    CgiVar* list = decodeFoundForm(text, form, &count);
     if (!list) { // the parser has told why; the window stays as it was
         engineFree(text);
         return;
