@@ -989,7 +989,7 @@ TEST_F(HostedSave, ARecordCutShortWhileItIsAppendedIsTold) {
     EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_TRUE(readFile(file) == "earlier" + bytes.substr(0, kept))
+    EXPECT_TRUE(readFile(file) == "earlier\r\n" + bytes.substr(0, kept))
         << "not the existing bytes and the record's first";
 }
 
@@ -1036,7 +1036,27 @@ TEST_F(HostedSave, ARecordThatFailsToReadMidwayIsToldAsAnIncompleteFile) {
     EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_EQ(readFile(file), "earlier" + part);
+    EXPECT_EQ(readFile(file), "earlier\r\n" + part);
+}
+
+// The chosen file's last byte, read to know whether the record needs a line
+// break before it, can't be had: told, and the file is as it was.
+TEST_F(HostedSave, AFileWhoseEndCannotBeReadIsTold) {
+    paste(IDC_SOURCE, "a=1&b=2");
+    cook();
+    const fs::path file = folder / "appended.txt";
+    writeFile(file, "earlier");
+    failFileOpen(3); // the record, the file for appending, then for reading
+    const auto seen = save(4, file.string());
+    failFileOpen(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text, "Failed to read the destination file!");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_EQ(readFile(file), "earlier");
+    EXPECT_TRUE(save(4, file.string()).empty());
+    EXPECT_EQ(readFile(file), "earlier\r\n1\t2");
 }
 
 } // namespace
