@@ -542,6 +542,30 @@ TEST(FormText, AMultipartBodyReadsAsAMailReaderReadsIt) {
     }
 }
 
+// The limit of 32,767 variables counts a request's query and the parts
+// together: one more is refused, as the parser refuses a form of as many.
+TEST(FormText, TheVariablesOfAQueryAndItsPartsAreCountedTogether) {
+    std::string parts;
+    for (int i = 0; i < 32766; ++i)
+        parts += "--b\nContent-Disposition: form-data; name=v\n\n1&2\n";
+    for (const bool oneMore : {false, true}) {
+        const std::string given = request("multipart/form-data; boundary=b",
+                                          parts + (oneMore ? "--b\nContent-Disposition: "
+                                                             "form-data; name=v\n\n1\n--b--"
+                                                           : "--b--"),
+                                          "/f?q=1");
+        clearMessages();
+        const Found found = findAndParse(given);
+        EXPECT_EQ(found.variables.has_value(), !oneMore);
+        if (found.variables)
+            EXPECT_EQ(found.variables->size(), 32767u);
+        const std::vector<ShownMessage> refused = {
+            {"decodeandaccomodatedata", "too many variables: at most 32767 can be cooked at once",
+             false}};
+        EXPECT_EQ(shownMessages, oneMore ? refused : std::vector<ShownMessage>{});
+    }
+}
+
 // Not recognised, the text is the whole stretch given, never copied; only a
 // request whose form has two parts, or a chunked body, is assembled.
 TEST(FormText, OnlyATwoPartFormIsAssembled) {
