@@ -1,7 +1,5 @@
 #include "multipart_body.h"
 
-#include <cstdint>
-
 namespace {
 
 // One parameter of a header value, what stands between two ";": an attribute
