@@ -98,6 +98,17 @@ for key in $keys; do
 done
 verdict "README.md and README.txt name the packages and files as built, and the same keys" "$why"
 
+# The buttons that both READMEs name are the program's own, as its dialog
+# template spells them (the mnemonic's & left out).
+why=""
+controls=$(strings -el "$work/zip/sorvane.exe" | tr -d '&')
+for button in "Open..." "Cook it!" "Save..." "Print..." "About..."; do
+    grep -qxF "$button" <<<"$controls" || why+=" sorvane.exe has no \"$button\";"
+    grep -qF "\"$button\"" <<<"$text" || why+=" README.txt does not name \"$button\";"
+    grep -qF "\"$button\"" README.md || why+=" README.md does not name \"$button\";"
+done
+verdict "the buttons that README.md and README.txt name are sorvane.exe's" "$why"
+
 # -- the Debian package
 why=""
 if [ ! -f "$deb" ]; then
