@@ -71,6 +71,44 @@ grep -q 'Copyright (c) 2026 the Sorvane authors\.' "$work/zip/LICENSE.txt" || wh
 verdict "README.txt names the version, what it needs, both samples and the contact; LICENSE.txt the authors" \
     "$why"
 
+# The two READMEs name the packages and the zip's files as they are, and agree
+# on the window's keys.
+why=""
+text=$(tr -d '\r' <"$work/zip/README.txt")
+for name in $(unzip -Z1 "$zip"); do
+    grep -qF "$name" <<<"$text" || why+=" README.txt does not name $name;"
+    grep -qF "\`$name\`" README.md || why+=" README.md does not name $name;"
+done
+for package in "$zip" "$deb"; do
+    grep -qF "\`${package##*/}\`" README.md || why+=" README.md does not name ${package##*/};"
+done
+for named in $(grep -oE 'sorvane(-cook_[0-9.]+_[a-z0-9]+\.deb|-[0-9.]+-win32\.zip)' README.md \
+    docs/*.md | cut -d: -f2 | sort -u); do
+    [ "$named" = "${zip##*/}" ] || [ "$named" = "${deb##*/}" ] || why+=" the docs name $named;"
+done
+# README.txt's Keys: one key a line, four spaces in, then what it does.
+keys=$(sed -n '/^Keys$/,/^[A-Z][a-z]/p' <<<"$text" | sed -n 's/^    \([^ ]*\)  .*/\1/p')
+for key in Ctrl+O Ctrl+Enter Ctrl+S Ctrl+P Ctrl+A Ctrl+F F3 Ctrl+Z; do
+    grep -qxF "$key" <<<"$keys" || why+=" README.txt's Keys lack $key;"
+done
+# README.md's: the keys in a table row's first cell, a comma between two.
+table=$(sed -n 's/^| \([^|]*\) |.*/\1/p' README.md | sed 's/, /\n/g')
+for key in $keys; do
+    grep -qxF "$key" <<<"$table" || why+=" README.md's key table lacks $key;"
+done
+verdict "README.md and README.txt name the packages and files as built, and the same keys" "$why"
+
+# The buttons that both READMEs name are the program's own, as its dialog
+# template spells them (the mnemonic's & left out).
+why=""
+controls=$(strings -el "$work/zip/sorvane.exe" | tr -d '&')
+for button in "Open..." "Cook it!" "Save..." "Print..." "About..."; do
+    grep -qxF "$button" <<<"$controls" || why+=" sorvane.exe has no \"$button\";"
+    grep -qF "\"$button\"" <<<"$text" || why+=" README.txt does not name \"$button\";"
+    grep -qF "\"$button\"" README.md || why+=" README.md does not name \"$button\";"
+done
+verdict "the buttons that README.md and README.txt name are sorvane.exe's" "$why"
+
 # -- the Debian package
 why=""
 if [ ! -f "$deb" ]; then
