@@ -12,20 +12,10 @@
 // one. Which style the system calls in is seen once, in a hidden box.
 #include "word_break.h"
 #include "../engine/text_encoding.h"
+#include "box_record.h"
+#include "box_words.h"
 
 namespace {
-
-bool isBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
-
-bool isLineBreak(wchar_t c) {
-    return c == L'\r' || c == L'\n';
-}
-
-bool isDelimiter(wchar_t c) {
-    return isBlank(c) || isLineBreak(c);
-}
 
 // Whether a word starts at at, 0 < at < count: a letter after white space, or
 // a line end. CR CR LF and CR LF are each one word, as is a CR or an LF that
@@ -39,7 +29,7 @@ bool wordStartsAt(const wchar_t* text, int at, int count) {
         return text[at - 1] != L'\r';
     if (c == L'\r')
         return !(text[at - 1] == L'\r' && at + 1 < count && text[at + 1] == L'\n');
-    return isDelimiter(text[at - 1]);
+    return isWordDelimiter(text[at - 1]);
 }
 
 int wordStartBefore(const wchar_t* text, int index, int count) {
@@ -59,7 +49,7 @@ int wordStartAfter(const wchar_t* text, int index, int count) {
 int plainAnswer(const wchar_t* text, int index, int count, int action) {
     switch (action) {
     case WB_ISDELIMITER:
-        return index >= 0 && index < count && isDelimiter(text[index]);
+        return index >= 0 && index < count && isWordDelimiter(text[index]);
     case WB_LEFT:
         index = index < 0 ? 0 : index > count ? count : index;
         return wordStartBefore(text, index, count);
@@ -187,27 +177,13 @@ int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength)
 BreakCalls breakCalls = BreakCalls::wholeText;
 bool breakCallsSeen;
 
-// The boxes' procedures, one each, since a call names no box.
-struct BoxBreaks {
-    HWND box;
-    int lineLength;
-};
-BoxBreaks boxBreaks[2];
-
-template <int slot> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
-    return wordBreakAnswer(breakCalls, boxBreaks[slot].lineLength, text, index, count, action);
+// The boxes' procedures, one for each place of a record, since a call names
+// no box.
+template <int place> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
+    return wordBreakAnswer(breakCalls, boxRecordAt(place).lineLength, text, index, count, action);
 }
 const EDITWORDBREAKPROCW procedures[] = {boxWordBreak<0>, boxWordBreak<1>};
-
-int slotOf(HWND box) {
-    for (int slot = 0; slot < 2; ++slot)
-        if (boxBreaks[slot].box == box)
-            return slot;
-    for (int slot = 0; slot < 2; ++slot)
-        if (!boxBreaks[slot].box || !IsWindow(boxBreaks[slot].box))
-            return slot;
-    return 0; // more boxes than the window has: the first gives way
-}
+static_assert(sizeof procedures / sizeof procedures[0] == boxRecordCount);
 
 int lineLengthOf(HWND box) {
     RECT format{};
@@ -271,22 +247,21 @@ BreakCalls systemBreakCalls() {
 
 void installWordBreak(HWND box) {
     systemBreakCalls();
-    const int slot = slotOf(box);
-    boxBreaks[slot] = {box, lineLengthOf(box)};
-    const auto procedure = reinterpret_cast<LPARAM>(procedures[slot]);
+    BoxRecord* record = boxRecordFor(box);
+    if (!record) // more boxes than the window has: this one breaks as the control does
+        return;
+    record->lineLength = lineLengthOf(box);
+    const auto procedure = reinterpret_cast<LPARAM>(procedures[placeOfBoxRecord(*record)]);
     if (SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0) != procedure)
         SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
 }
 
 void noteBoxWidth(HWND box) {
-    for (BoxBreaks& entry : boxBreaks)
-        if (entry.box == box)
-            entry.lineLength = lineLengthOf(box);
+    if (BoxRecord* record = boxRecordOf(box))
+        record->lineLength = lineLengthOf(box);
 }
 
 int boxLineLength(HWND box) {
-    for (const BoxBreaks& entry : boxBreaks)
-        if (entry.box == box)
-            return entry.lineLength;
-    return 80;
+    const BoxRecord* record = boxRecordOf(box);
+    return record ? record->lineLength : 80;
 }
