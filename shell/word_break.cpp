@@ -4,8 +4,8 @@
 // break inside such a word spares it that, and lets the break fall where a
 // form text reads best: after the last "&" that fits, else after the last
 // "+" in the line's second half, else at the box's edge, never inside a
-// character. The text itself is
-// never changed, only where its visual lines end.
+// character and never before a combining mark, wherever it falls. The text
+// itself is never changed, only where its visual lines end.
 //
 // Only Wine's wrap requests get such answers: where a call may be a caret
 // move, as every call of the documented style may, the answer is the plain
@@ -126,7 +126,8 @@ int unitsThatFit(const wchar_t* text, int count, int lineLength) {
 int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
     int column = 0, fitting = 0;
     for (int at = 0; at <= last && column <= lineLength; ++at) {
-        if (at > 0 && isBlank(text[at - 1]) && !isBlank(text[at]))
+        if (at > 0 && isBlank(text[at - 1]) && !isBlank(text[at]) &&
+            breaksBetweenCharacters(text, at))
             fitting = at;
         column = columnAfter(column, text[at]);
     }
@@ -139,17 +140,27 @@ int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
 // (a value of escaped letters has words of six characters a letter, and
 // lines of a few words each are slower to lay out and no easier to read);
 // else at limit itself, moved back to the start of the character it falls
-// in. 0 when there is none.
+// in. An "&" or "+" with a combining mark on it is passed over, since the
+// line after it would start with the mark. 0 when there is none.
 int breakInLongWord(const wchar_t* text, int limit, int lineLength) {
     for (int at = limit; at > 0; --at)
-        if (text[at - 1] == L'&')
+        if (text[at - 1] == L'&' && breaksBetweenCharacters(text, at))
             return at;
     for (int at = limit; at > 0 && 2 * at >= lineLength; --at)
-        if (text[at - 1] == L'+')
+        if (text[at - 1] == L'+' && breaksBetweenCharacters(text, at))
             return at;
     int at = limit;
     while (at > 0 && !breaksBetweenCharacters(text, at))
         --at;
+    return at;
+}
+
+// The last word start before index at which a line may end; 0 when there is
+// none. A word may start with a combining mark, after a blank; no line does.
+int lineStartBefore(const wchar_t* text, int index, int count) {
+    int at = wordStartBefore(text, index, count);
+    while (at > 0 && !breaksBetweenCharacters(text, at))
+        at = wordStartBefore(text, at, count);
     return at;
 }
 
@@ -160,7 +171,7 @@ int breakInLongWord(const wchar_t* text, int limit, int lineLength) {
 // every TAB in it; so the last word start that fits is given at once.
 int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength) {
     index = index < 0 ? 0 : index > count ? count : index;
-    const int wordStart = wordStartBefore(text, index, count);
+    const int wordStart = lineStartBefore(text, index, count);
     if (wordStart > 0) {
         for (int at = 0; at < index; ++at)
             if (text[at] == L'\t') {
