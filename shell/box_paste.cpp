@@ -8,7 +8,8 @@
 // How the keys reach it, measured under Wine: Ctrl+V and the context menu's
 // Paste send the box WM_PASTE, Ctrl+Z and the menu's Undo WM_UNDO; Shift+Insert
 // and Alt+Backspace paste and undo inside the control with no message. The
-// documented contract names no message for any key, so each key is taken here.
+// documented contract names no message for any key, so each key is taken here,
+// and each undo key is an undo for every edit, the control's own too.
 // The menu enables its Undo by the control's own undo, which replaceInBox
 // leaves holding a replace that changes nothing (box_replace.cpp).
 #include "box_paste.h"
@@ -146,10 +147,13 @@ LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_BACK && (lParam & (1 << 29)) &&
-            entry->pasteUndo.undoable && // Alt+Backspace
-            undoInPieces(*entry))
+        // Alt+Backspace (bit 29: Alt is down) is an undo, as in Windows' own
+        // control. Wine's control undoes on it only when bit 13 is set, which
+        // a real key leaves clear, so the key is taken here for every edit.
+        if (wParam == VK_BACK && (lParam & (1 << 29))) {
+            SendMessageW(box, WM_UNDO, 0, 0);
             return 0;
+        }
         break;
     case WM_UNDO:
     case EM_UNDO:
