@@ -490,6 +490,64 @@ TEST_F(WindowSize, ABoxWithALongLineKeepsItsTextThroughMaximizeRestoreAndDrag) {
     }
 }
 
+// The text after a resize is the text before it, so a long paste can still
+// be undone after one, and the undo redone after the next, in both boxes at
+// once: with Ctrl+Z, and with the context menu's Undo, which the box offers
+// only while the control has something to undo.
+TEST_F(WindowSize, ALongPastesUndoAndRedoOutliveAResize) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    std::wstring pasted;
+    for (int field = 0; pasted.size() < 5000; ++field)
+        pasted += (field ? L"&f" : L"f") + std::to_wstring(field) + L"=the+quick+brown+fox%2C";
+    ASSERT_TRUE(putOnClipboard(pasted));
+    const int ids[] = {IDC_SOURCE, IDC_RESULT};
+    const std::wstring before[] = {L"a=1&b=2", L"a:  1\r\nb:  2\r\nc:  3\r\n"};
+    const Selection selected[] = {{0, 7}, {7, 12}};
+    std::wstring after[2];
+    for (int at = 0; at < 2; ++at) {
+        HWND box = control(ids[at]);
+        setLetters(box, before[at]);
+        ASSERT_TRUE(giveKeyboard(window, box));
+        SendMessageW(box, EM_SETSEL, selected[at].start, selected[at].end);
+        ASSERT_TRUE(pressKeys(window, box, {VK_CONTROL, 'V'}));
+        after[at] = before[at];
+        after[at].replace(selected[at].start, selected[at].end - selected[at].start, pasted);
+        ASSERT_TRUE(within([&] { return lettersOf(box) == after[at]; }, 60000));
+    }
+    // A right click on the box and U, the menu's Undo, or Ctrl+Z.
+    const auto undo = [&](HWND box, bool byMenu) {
+        if (!byMenu)
+            return pressKeys(window, box, {VK_CONTROL, 'Z'});
+        if (!giveKeyboard(window, box))
+            return false;
+        rightClickAt(centreOf(box));
+        if (!within([&] { return shownMenuOf(window) != nullptr; }, 5000))
+            return false;
+        sendKeys({'U'});
+        return within([&] { return shownMenuOf(window) == nullptr; }, 5000);
+    };
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized: the undo" : "restored: the redo");
+        clickMaximizeBox(maximized);
+        for (int at = 0; at < 2; ++at) {
+            SCOPED_TRACE(ids[at] == IDC_SOURCE ? "the source box" : "the result box");
+            HWND box = control(ids[at]);
+            ASSERT_TRUE(lettersOf(box) == (maximized ? after[at] : before[at]));
+            ASSERT_TRUE(undo(box, ids[at] == IDC_RESULT));
+            const std::wstring& wanted = maximized ? before[at] : after[at];
+            EXPECT_TRUE(within([&] { return lettersOf(box) == wanted; }))
+                << (maximized ? "the paste was not undone" : "the undo was not redone");
+            const Selection back =
+                maximized ? selected[at]
+                          : Selection{selected[at].start,
+                                      static_cast<DWORD>(selected[at].start + pasted.size())};
+            EXPECT_TRUE(selectionOf(box) == back) << "what came back is not selected";
+        }
+    }
+    exitWith(launch);
+}
+
 // Every control that the layout moves is drawn at its new place as it was
 // at its old one, and the boxes are drawn with their text: with short lines,
 // which the boxes lay out themselves, and with a long one in the source box,
