@@ -323,26 +323,35 @@ std::vector<LRESULT> lineStarts(HWND box) {
     return starts;
 }
 
-// Words longer than a line, which the boxes break at their width, and TABs:
-// after the window has grown, and shrunk again, a box with short lines ends
-// them where a box of that size given the same text ends them.
+// Words longer than a line, which the boxes break at their width, and TABs,
+// which they break by the width too, however short the words: after the
+// window has grown, and shrunk again, a box with short lines ends them where
+// a box of that size given the same text ends them.
 TEST_F(WindowSize, ABoxOfShortLinesBreaksThemAtItsNewWidth) {
     Launch launch("", folder, tmp);
     start(launch);
-    std::wstring text;
-    for (int line = 0; line < 30; ++line)
-        text += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
-                L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+    std::wstring longWords, tabs;
+    for (int line = 0; line < 30; ++line) {
+        longWords += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
+                     L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+        for (int word = 0; word < 40 + line; ++word)
+            tabs += std::wstring(1 + (line + word) % 6, static_cast<wchar_t>(L'a' + word % 26)) +
+                    (word % 3 ? L"\t" : L" ");
+        tabs += L"\r\n";
+    }
     HWND result = control(IDC_RESULT);
-    setLetters(result, text);
     const SIZE frame = frameOf(window);
-    for (const LONG wider : {230, 0}) {
-        sizeTo(frame.cx + wider, frame.cy);
-        const std::vector<LRESULT> resized = lineStarts(result);
-        setLetters(result, text);
-        EXPECT_TRUE(lineStarts(result) == resized)
-            << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
-            << lineStarts(result).size();
+    for (const std::wstring* text : {&longWords, &tabs}) {
+        SCOPED_TRACE(text == &tabs ? "TABs between short words" : "words longer than a line");
+        setLetters(result, *text);
+        for (const LONG wider : {230, 0}) {
+            sizeTo(frame.cx + wider, frame.cy);
+            const std::vector<LRESULT> resized = lineStarts(result);
+            setLetters(result, *text);
+            EXPECT_TRUE(lineStarts(result) == resized)
+                << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
+                << lineStarts(result).size();
+        }
     }
     exitWith(launch);
 }
