@@ -95,10 +95,11 @@ InsideItem* newItem(Builder& b, const char* name, std::size_t nameLength, const 
     return item;
 }
 
-// A reader sees one line for each item: control bytes but the line feed become spaces.
-void showControlsAsSpaces(char* text, std::size_t length) {
+// A reader sees one line for each item: control bytes but the line feed become
+// spaces in a value, and all of them in a name, which stands on one line.
+void showControlsAsSpaces(char* text, std::size_t length, bool keepLineFeeds = true) {
     for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) < 32 && text[i] != '\n')
+        if (static_cast<unsigned char>(text[i]) < 32 && !(keepLineFeeds && text[i] == '\n'))
             text[i] = ' ';
 }
 
@@ -224,6 +225,7 @@ struct EngineStackAllocator {
 // taken for JSON.
 constexpr int jsonNestingLimit = 32;
 
+char emptyText[] = "";
 char trueText[] = "true";
 char falseText[] = "false";
 char nullText[] = "null";
@@ -281,7 +283,7 @@ struct JsonBuilder {
         InsideItem** tail = &root;
         InsideItem* container = nullptr;
         if (level >= 0) {
-            container = add(nullptr, 0);
+            container = add(emptyText, 0);
             if (!container)
                 return false;
             tail = &container->children;
@@ -323,7 +325,7 @@ struct JsonBuilder {
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         char* name = const_cast<char*>(text);
-        showControlsAsSpaces(name, length);
+        showControlsAsSpaces(name, length, false);
         key = name;
         keyLength = length;
         return true;
@@ -533,7 +535,7 @@ InsideItem* formItems(Builder& b, const char* text, std::size_t length, int dept
             return nullptr;
         const std::size_t nameLength = urlDecodeTo(name, text + start, nameEnd - start);
         const std::size_t valueLength = urlDecodeTo(value, text + valueStart, end - valueStart);
-        showControlsAsSpaces(name, nameLength);
+        showControlsAsSpaces(name, nameLength, false);
         InsideItem* item = newItem(b, name, nameLength, value, valueLength);
         if (!item)
             return nullptr;
@@ -571,7 +573,8 @@ InsideLayer* urlLayer(Builder& b, const char* text, std::size_t length, int dept
 
 // A form of two fields or more, each "name=value" with a name, or of one
 // whose name and value are both there; a text whose only "=" end it (the
-// padding of base64) is none.
+// padding of base64) is none, nor one with a name that holds ":", "/", "?"
+// or "#", which a form's encoding escapes and a URL's path holds.
 bool readsAsForm(const char* text, std::size_t length) {
     std::size_t trailing = 0;
     while (trailing < length && text[length - 1 - trailing] == '=')
@@ -588,6 +591,9 @@ bool readsAsForm(const char* text, std::size_t length) {
         const char* equals = static_cast<const char*>(std::memchr(text + start, '=', end - start));
         if (!equals || equals == text + start)
             return false;
+        for (const char* at = text + start; at < equals; ++at)
+            if (*at == ':' || *at == '/' || *at == '?' || *at == '#')
+                return false;
         lastHasValue = static_cast<std::size_t>(equals - text) + 1 < end;
         ++fields;
         if (!ampersand)

@@ -241,6 +241,18 @@ void writePrefixedEntry(BlockWriter& out, const char* prefix, std::size_t prefix
         out.append(name, nameLength);
         out.append(":  ", 3);
         column = static_cast<long long>(nameLength) + 3;
+    } else {
+        // A text alone starts its first line, however long its first word:
+        // a line of the prefix alone would say nothing.
+        std::size_t first = 0;
+        while (first < valueLength && !isWhiteSpace(value[first]))
+            ++first;
+        while (first < valueLength && isWhiteSpace(value[first]) && value[first] != '\n')
+            ++first;
+        out.append(value, first);
+        value += first;
+        valueLength -= first;
+        column = static_cast<long long>(first);
     }
     const long long length = static_cast<long long>(valueLength);
     if (settings.wordWrap && column < lineWidth && length >= lineWidth - column) {
