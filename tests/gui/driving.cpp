@@ -615,7 +615,7 @@ std::string utf8Of(const std::wstring& letters) {
     return bytes;
 }
 
-std::string cookedByTool(const fs::path& file) {
+std::string cookedByTool(const fs::path& file, const std::string& options) {
     const char* tool = std::getenv("SORVANE_COOK");
     if (!tool) {
         ADD_FAILURE() << "SORVANE_COOK does not name sorvane-cook";
@@ -624,7 +624,7 @@ std::string cookedByTool(const fs::path& file) {
     // Run from the Unix side, as a user runs it, its output a plain Unix file:
     // a console program started from here under Wine got no usable output.
     const fs::path printed = file.string() + ".cooked";
-    const std::string command = "wine '" + std::string(tool) + "' --crlf '" +
+    const std::string command = "wine '" + std::string(tool) + "' --crlf " + options + " '" +
                                 fs::absolute(file).string() + "' >'" + unixPathOf(printed) + "'";
     EXPECT_EQ(runUnix(command), 0) << command;
     return readFile(printed);

@@ -92,9 +92,10 @@ std::wstring utf8Letters(const std::string& bytes);
 std::wstring codePageLetters(const std::string& bytes);
 std::string utf8Of(const std::wstring& letters);
 
-// What sorvane-cook --crlf prints for file: the Windows build's tool, which
-// the environment's SORVANE_COOK names by its Unix path.
-std::string cookedByTool(const fs::path& file);
+// What sorvane-cook --crlf prints for file, with options (such as
+// "--inside") besides: the Windows build's tool, which the environment's
+// SORVANE_COOK names by its Unix path.
+std::string cookedByTool(const fs::path& file, const std::string& options = "");
 
 // The first window below parent, at any depth, for which pick holds, or null.
 HWND findChild(HWND parent, const std::function<bool(HWND)>& pick);

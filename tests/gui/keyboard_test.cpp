@@ -47,6 +47,7 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
     const Stop order[] = {{"Open", IDC_OPEN},
                           {"About", IDC_ABOUT},
                           {"Exit", IDCANCEL},
+                          {"Look inside values", IDC_INSIDE},
                           {"Save", IDC_SAVE},
                           {"Print", IDC_PRINT},
                           {"the source box", IDC_SOURCE},
