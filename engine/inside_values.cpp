@@ -76,6 +76,16 @@ char* takeText(Builder& b, std::size_t length) {
     return static_cast<char*>(take(b, length + 1));
 }
 
+// A copy of a text made here (a label, a note, an index), terminated.
+char* copyText(Builder& b, const char* text, std::size_t length) {
+    char* copy = takeText(b, length);
+    if (copy) {
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
 InsideLayer* newLayer(Builder& b, InsideKind kind, const char* label, std::size_t labelLength) {
     InsideLayer* layer = static_cast<InsideLayer*>(take(b, sizeof(InsideLayer)));
     if (layer)
@@ -255,10 +265,9 @@ struct JsonBuilder {
         if (here.array) {
             char index[24];
             const int size = std::snprintf(index, sizeof index, "[%zu]", here.count);
-            char* text = takeText(b, static_cast<std::size_t>(size));
+            char* text = copyText(b, index, static_cast<std::size_t>(size));
             if (!text)
                 return nullptr;
-            std::memcpy(text, index, static_cast<std::size_t>(size) + 1);
             name = text;
             nameLength = static_cast<std::size_t>(size);
         }
@@ -437,10 +446,9 @@ void showTimes(Builder& b, InsideItem* items) {
                           static_cast<int>(item->valueLength), item->value,
                           static_cast<long long>(year), month, day, static_cast<int>(inDay / 3600),
                           static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
-        char* text = takeText(b, static_cast<std::size_t>(size));
+        char* text = copyText(b, shown, static_cast<std::size_t>(size));
         if (!text)
             return;
-        std::memcpy(text, shown, static_cast<std::size_t>(size) + 1);
         item->value = text;
         item->valueLength = static_cast<std::size_t>(size);
     }
@@ -500,13 +508,12 @@ InsideLayer* tokenLayers(Builder& b, const char* text, std::size_t length, int d
     else
         std::snprintf(label, sizeof label, "JWT payload (no signature)");
     const std::size_t labelLength = std::strlen(label);
-    char* labelText = takeText(b, labelLength);
+    char* labelText = copyText(b, label, labelLength);
     InsideLayer* first = newLayer(b, InsideKind::jwtHeader, "JWT header");
     InsideLayer* second =
         labelText ? newLayer(b, InsideKind::jwtPayload, labelText, labelLength) : nullptr;
     if (!first || !second)
         return nullptr;
-    std::memcpy(labelText, label, labelLength + 1);
     first->items = header;
     first->next = second;
     second->items = payload;
@@ -603,6 +610,18 @@ bool readsAsForm(const char* text, std::size_t length) {
     return fields >= 2 || lastHasValue;
 }
 
+// A layer of one text alone, decoded from the value, and what that text holds.
+InsideLayer* textLayer(Builder& b, InsideKind kind, const char* label, char* text,
+                       std::size_t length, int depth) {
+    InsideLayer* layer = newLayer(b, kind, label);
+    InsideItem* item = newItem(b, nullptr, 0, text, length);
+    if (!layer || !item)
+        return nullptr;
+    layer->items = item;
+    lookUnder(b, item, text, length, depth);
+    return layer;
+}
+
 // ---- Encoded again ----
 
 InsideLayer* encodedLayer(Builder& b, const char* text, std::size_t length, std::size_t escapes,
@@ -614,13 +633,7 @@ InsideLayer* encodedLayer(Builder& b, const char* text, std::size_t length, std:
     // A %00 would end the text there; such a text is not text.
     if (decodedLength != length - 2 * escapes || !isPrintableText(decoded, decodedLength))
         return nullptr;
-    InsideLayer* layer = newLayer(b, InsideKind::encodedAgain, "encoded again");
-    InsideItem* item = newItem(b, nullptr, 0, decoded, decodedLength);
-    if (!layer || !item)
-        return nullptr;
-    layer->items = item;
-    lookUnder(b, item, decoded, decodedLength, depth);
-    return layer;
+    return textLayer(b, InsideKind::encodedAgain, "encoded again", decoded, decodedLength, depth);
 }
 
 // ---- XML, for SAML ----
@@ -915,13 +928,7 @@ InsideLayer* base64Layers(Builder& b, const char* text, std::size_t length, int 
                 return saml;
         if (b.outOfMemory)
             return nullptr;
-        InsideLayer* layer = newLayer(b, InsideKind::base64, "base64");
-        InsideItem* item = newItem(b, nullptr, 0, decoded, size);
-        if (!layer || !item)
-            return nullptr;
-        layer->items = item;
-        lookUnder(b, item, decoded, size, depth);
-        return layer;
+        return textLayer(b, InsideKind::base64, "base64", decoded, size, depth);
     }
     std::size_t limit = size * insideInflateRatio;
     if (limit > insideInflateLimit)
@@ -942,11 +949,8 @@ InsideLayer* base64Layers(Builder& b, const char* text, std::size_t length, int 
         std::snprintf(note, sizeof note,
                       "(deflated: more than %zu bytes when inflated, not looked inside)", limit);
         const std::size_t noteLength = std::strlen(note);
-        char* noteText = takeText(b, noteLength);
-        if (!noteText)
-            return nullptr;
-        std::memcpy(noteText, note, noteLength + 1);
-        return newLayer(b, InsideKind::note, noteText, noteLength);
+        char* noteText = copyText(b, note, noteLength);
+        return noteText ? newLayer(b, InsideKind::note, noteText, noteLength) : nullptr;
     }
     case Inflated::done:
         break;

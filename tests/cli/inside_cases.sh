@@ -57,6 +57,17 @@ printf '%s' "$oauth" >in.txt
 cmp -s without.bin with.bin && why="" || why=" the record differs"
 verdict "--tab records the first layer only" "$why"
 
+# A text long enough to be shared among threads: each copy of the redirect's
+# fields gives the same lines, in order.
+fields=${oauth#*#}
+yes "$fields" | head -n 6000 | paste -sd'&' | tr -d '\n' >long.txt
+[ "$(stat -c %s long.txt)" -ge $((1024 * 1024)) ] || echo "long.txt is too short to be shared"
+printf '%b' "$oauth_listing" >one.out
+for _ in $(seq 6000); do cat one.out; done >long.out
+"${run[@]}" --inside long.txt >out.bin 2>err.txt
+cmp -s out.bin long.out && [ ! -s err.txt ] && why="" || why=" the listing differs: $(head -c 200 err.txt)"
+verdict "a long text, shared among threads" "$why"
+
 kind "a return_to with a query of its own" \
     'return_to=https%3A%2F%2Fshop.example%2Forders%3Fpage%3D2%26sort%3Ddate' \
     'return_to:  https://shop.example/orders?page=2&sort=date\n    | URL query\n    |     page:  2\n    |     sort:  date\n'

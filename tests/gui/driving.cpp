@@ -615,6 +615,14 @@ std::string utf8Of(const std::wstring& letters) {
     return bytes;
 }
 
+bool takeScreenshot(HWND window, const std::string& unixPng) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return runUnix("import -window root -crop " + std::to_string(frame.right - frame.left) + "x" +
+                   std::to_string(frame.bottom - frame.top) + "+" + std::to_string(frame.left) +
+                   "+" + std::to_string(frame.top) + " +repage '" + unixPng + "'") == 0;
+}
+
 std::string cookedByTool(const fs::path& file, const std::string& options) {
     const char* tool = std::getenv("SORVANE_COOK");
     if (!tool) {

@@ -149,6 +149,10 @@ std::vector<std::string> scratchFiles(const fs::path& folder);
 // Returns the command's exit status, or -1 when it did not end in time.
 int runUnix(const std::string& command);
 
+// Takes a screenshot of window as the screen shows it into the PNG file of
+// this Unix path (kept for people to look at); false when none was made.
+bool takeScreenshot(HWND window, const std::string& unixPng);
+
 // A message box or common dialog found by its caption.
 struct ShownBox {
     HWND window = nullptr;

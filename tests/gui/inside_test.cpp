@@ -74,15 +74,8 @@ TEST_F(InsideValues, TickedItShowsWhatTheValuesHoldClearedThePlainListing) {
     EXPECT_TRUE(enabled(IDC_SAVE));
 
     // The screenshot, for people to look at: the window with the box ticked.
-    RECT frame;
-    GetWindowRect(window, &frame);
     const std::string shot = unixOutputFolder + "/main-window-inside.png";
-    EXPECT_EQ(runUnix("import -window root -crop " + std::to_string(frame.right - frame.left) +
-                      "x" + std::to_string(frame.bottom - frame.top) + "+" +
-                      std::to_string(frame.left) + "+" + std::to_string(frame.top) + " +repage '" +
-                      shot + "'"),
-              0)
-        << "no screenshot " << shot;
+    EXPECT_TRUE(takeScreenshot(window, shot)) << "no screenshot " << shot;
 
     const fs::path saved = folder / "saved.txt";
     EXPECT_EQ(saveResultsAs(window, 1, saved.string()).window, nullptr);
