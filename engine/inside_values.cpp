@@ -97,6 +97,14 @@ InsideLayer* newLayer(Builder& b, InsideKind kind, const char* label) {
     return newLayer(b, kind, label, std::strlen(label));
 }
 
+// A layer of these items; null when there are none.
+InsideLayer* layerOf(Builder& b, InsideKind kind, const char* label, InsideItem* items) {
+    InsideLayer* layer = items ? newLayer(b, kind, label) : nullptr;
+    if (layer)
+        layer->items = items;
+    return layer;
+}
+
 InsideItem* newItem(Builder& b, const char* name, std::size_t nameLength, const char* value,
                     std::size_t valueLength) {
     InsideItem* item = static_cast<InsideItem*>(take(b, sizeof(InsideItem)));
@@ -388,13 +396,7 @@ InsideItem* jsonItems(Builder& b, const char* text, std::size_t length, int dept
 }
 
 InsideLayer* jsonLayer(Builder& b, const char* text, std::size_t length, int depth) {
-    InsideItem* items = jsonItems(b, text, length, depth, nullptr);
-    if (!items)
-        return nullptr;
-    InsideLayer* layer = newLayer(b, InsideKind::json, "JSON");
-    if (layer)
-        layer->items = items;
-    return layer;
+    return layerOf(b, InsideKind::json, "JSON", jsonItems(b, text, length, depth, nullptr));
 }
 
 // ---- JSON Web Token ----
@@ -558,13 +560,7 @@ InsideItem* formItems(Builder& b, const char* text, std::size_t length, int dept
 
 InsideLayer* formLayer(Builder& b, InsideKind kind, const char* label, const char* text,
                        std::size_t length, int depth) {
-    InsideItem* items = formItems(b, text, length, depth);
-    if (!items)
-        return nullptr;
-    InsideLayer* layer = newLayer(b, kind, label);
-    if (layer)
-        layer->items = items;
-    return layer;
+    return layerOf(b, kind, label, formItems(b, text, length, depth));
 }
 
 // A URL's query, or its fragment when that holds the form, by the rules of
@@ -810,13 +806,7 @@ bool mayBeSaml(const char* text, std::size_t length) {
 
 InsideLayer* samlLayer(Builder& b, InsideKind kind, const char* label, const char* text,
                        std::size_t length) {
-    InsideItem* items = xmlItems(b, text, length);
-    if (!items)
-        return nullptr;
-    InsideLayer* layer = newLayer(b, kind, label);
-    if (layer)
-        layer->items = items;
-    return layer;
+    return layerOf(b, kind, label, xmlItems(b, text, length));
 }
 
 // ---- Inflate ----
