@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [--form] [FILE]\n";
+static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [--form] [--inside] [FILE]\n";
 static const char helpText[] =
     "Decodes URL-encoded form data (a=1&b=hello+world%21) from FILE, or from\n"
     "standard input when FILE is absent or \"-\", and writes one line per\n"
@@ -38,6 +38,9 @@ static const char helpText[] =
     "  --crlf     end every line with CR LF, as the Sorvane window shows it\n"
     "  --form     take the text as form data as it stands: no URL, request or\n"
     "             multipart body\n"
+    "  --inside   beneath each value, what it holds: a URL's query, a form,\n"
+    "             text encoded again, JSON, a JSON Web Token, base64 text or a\n"
+    "             SAML message, layer by layer, on lines marked \"| \"\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 static const char versionLine[] = "sorvane-cook " SORVANE_VERSION "\n";
@@ -56,6 +59,7 @@ struct Options {
     bool tab = false;
     bool crlf = false;
     bool form = false;          // the text is the form itself, never a URL or a request
+    bool inside = false;        // the listing shows what each value holds
     const char* file = nullptr; // null: standard input
 };
 
@@ -76,6 +80,8 @@ static bool parseOptions(int argc, char** argv, Options& options, bool& help, bo
             options.crlf = true;
         } else if (!optionsEnded && std::strcmp(arg, "--form") == 0) {
             options.form = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--inside") == 0) {
+            options.inside = true;
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(errors, "sorvane-cook: unknown option %s\n%s", arg, usageLine);
             return false;
@@ -176,10 +182,11 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             if (length >= parallelFrom)
                 threads = threadsToUse();
             if (threads > 1)
-                decoded = cookInParallel(text, length, counted, options.tab, writer, threads);
+                decoded = cookInParallel(text, length, counted, options.tab, options.inside, writer,
+                                         threads);
         }
         if (threads == 1) {
-            StreamedOutput streamed{writer, options.tab, true};
+            StreamedOutput streamed{writer, options.tab, true, options.inside && !options.tab};
             // Only a failure to get the decoding block stops it, before any output.
             decoded = decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
         }

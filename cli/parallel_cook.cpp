@@ -122,7 +122,8 @@ static std::size_t stepEnd(const char* text, std::size_t at, std::size_t length)
 
 // Cooks one stretch; startsText tells the text's first stretch, before whose
 // first value the record has no TAB.
-static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, bool startsText) {
+static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, bool inside,
+                        bool startsText) {
     cookie_io_functions_t functions{};
     functions.write = writeOverDecoded;
     std::FILE* buffer = fopencookie(&stretch, "w", functions);
@@ -138,7 +139,7 @@ static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, b
     bool flushed = true;
     {
         BlockWriter writer(buffer);
-        StretchOutput output{stretch, {writer, tab, startsText}, 0};
+        StretchOutput output{stretch, {writer, tab, startsText, inside && !tab}, 0};
         for (std::size_t at = 0; decoded && flushed && at < stretch.length;) {
             output.stepEnd = stepEnd(stretch.text, at, stretch.length);
             // No piece of the step is longer than the step.
@@ -183,20 +184,20 @@ static std::vector<Stretch> stretchesOf(char* text, std::size_t length, unsigned
 static const unsigned stretchesPerThread = 4;
 
 bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, bool tab,
-                    BlockWriter& out, unsigned threads) {
+                    bool inside, BlockWriter& out, unsigned threads) {
     // More stretches than threads, each thread taking the next one left: a
     // thread that the system holds up (a busy machine) delays only its own.
     std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
     if (stretches.size() == 1) {
         // A text of one piece, or of pieces that one cut cannot part: on this
         // thread, streamed to the output as it is decoded, without a copy.
-        StreamedOutput streamed{out, tab, true};
+        StreamedOutput streamed{out, tab, true, inside && !tab};
         return decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
     }
     std::atomic<std::size_t> next{0};
     runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&] {
         for (std::size_t i; (i = next++) < stretches.size();)
-            cookStretch(stretches[i], counted, tab, i == 0);
+            cookStretch(stretches[i], counted, tab, inside, i == 0);
     });
     bool done = true;
     for (const Stretch& stretch : stretches)

@@ -7,8 +7,9 @@
 #include <cstddef>
 
 // Decodes the text's variables on threads threads into the listing, or the
-// TAB-delimited record when tab is set, and writes it to out in order; false
+// TAB-delimited record when tab is set (with inside, the listing shows what
+// each value holds), and writes it to out in order; false
 // after a failure, which has been told, with nothing written. The text is used
 // up: the output is built over it.
 bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, bool tab,
-                    BlockWriter& out, unsigned threads);
+                    bool inside, BlockWriter& out, unsigned threads);

@@ -96,7 +96,7 @@ check "a zero byte ends the text of a file" 0 'a:  1\nb:  2\n' '' /dev/null zero
 check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
-check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[--form\] \[FILE\]$' '' /dev/null --help
+check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[--form\] \[--inside\] \[FILE\]$' '' /dev/null --help
 check "--version" 0 "sorvane-cook $version\\n" '' /dev/null --version
 check "--version before a file" 0 "sorvane-cook $version\\n" '' /dev/null --version form.txt
 check "--version on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \

@@ -5,9 +5,12 @@
 // separators, the listing's lines, that a text not recognised as a URL, a
 // bare query or fragment, a request or a bare multipart body cooks byte for
 // byte as it would without that step, and that no engine block outlives the
-// run. Each input also goes through the multipart reading as the rest of a
-// body, bare or a chunked request's, whose parts the fuzzer's bytes make.
+// run. Each input, and each value it gives, is also looked inside: every line
+// of what a value holds carries the marker, and the listing with those lines
+// is the plain one with them after each value. Each input also goes through the multipart reading
+// as the rest of a body, bare or a chunked request's, whose parts the fuzzer's bytes make.
 #include "form_text.h"
+#include "inside_listing.h"
 #include "listing.h"
 #include "memory.h"
 #include "query_parser.h"
@@ -431,6 +434,20 @@ void reportError(const char*, const char*) {
     ++errorsReported;
 }
 
+// The lines of what a value holds; each starts with the marker and ends with
+// a line feed.
+static std::string insideLinesOf(const char* value, std::size_t length) {
+    const Written lines = writtenBy([&](std::FILE* stream) {
+        BlockWriter out(stream);
+        writeInsideLines(out, value, length);
+    });
+    const std::string& bytes = lines.bytes;
+    check(bytes.empty() || bytes.back() == '\n', "what a value holds does not end a line");
+    for (std::size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1)
+        check(bytes.compare(at, 6, "    | ") == 0, "a line of what a value holds lacks the marker");
+    return bytes;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const long liveBefore = engineLiveBlocks();
     errorsReported = 0;
@@ -510,8 +527,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(streamedOutput(parsed.c_str(), true) == record.bytes,
               "the streamed TAB record differs from the record of the list");
 
+        // Looking inside: the plain entry of each value, then its marked lines.
+        std::string expected;
+        for (int i = 0; i < count; ++i) {
+            expected +=
+                writtenBy([&](std::FILE* stream) { writeListing(stream, 1, list + i); }).bytes;
+            expected += insideLinesOf(list[i].value, std::strlen(list[i].value));
+        }
+        check(writtenBy([&](std::FILE* stream) {
+                  writeListing(stream, count, list, formatSettings, true);
+              }).bytes == expected,
+              "the listing with what its values hold differs from its entries and their lines");
+
         freeCgiVars(list, count);
     }
+    // The data itself as one value, zero bytes and all.
+    insideLinesOf(reinterpret_cast<const char*>(data), size);
     engineFree(text);
     check(engineLiveBlocks() == liveBefore, "engine blocks left allocated after freeing");
     return 0;

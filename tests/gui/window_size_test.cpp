@@ -34,9 +34,9 @@ RECT placeIn(HWND window, HWND control) {
     return place;
 }
 
-constexpr int everyControl[] = {IDC_SOURCE, IDC_COOK,  IDC_RESULT,       IDC_OPEN,
-                                IDC_ABOUT,  IDCANCEL,  IDC_SAVE,         IDC_VERSION,
-                                IDC_CREDIT, IDC_PRINT, IDC_SOURCE_LABEL, IDC_RESULT_LABEL};
+constexpr int everyControl[] = {
+    IDC_SOURCE,  IDC_COOK,   IDC_RESULT, IDC_OPEN,         IDC_ABOUT,        IDCANCEL,  IDC_SAVE,
+    IDC_VERSION, IDC_CREDIT, IDC_PRINT,  IDC_SOURCE_LABEL, IDC_RESULT_LABEL, IDC_INSIDE};
 
 std::map<int, RECT> placesOf(HWND window) {
     std::map<int, RECT> places;
@@ -180,8 +180,8 @@ class WindowSize : public SorvaneTest {
         // On the right: the same size and distance to the right edge, at the
         // top of the source box, at the top of the result box, or at the
         // bottom for the version and credit lines.
-        for (int id :
-             {IDC_OPEN, IDC_ABOUT, IDCANCEL, IDC_SAVE, IDC_PRINT, IDC_VERSION, IDC_CREDIT}) {
+        for (int id : {IDC_OPEN, IDC_ABOUT, IDCANCEL, IDC_INSIDE, IDC_SAVE, IDC_PRINT, IDC_VERSION,
+                       IDC_CREDIT}) {
             const RECT& was = first.places.at(id);
             EXPECT_EQ(width(now[id]), width(was)) << id;
             EXPECT_EQ(height(now[id]), height(was)) << id;
@@ -191,7 +191,7 @@ class WindowSize : public SorvaneTest {
             EXPECT_EQ(now[id].top - source.top,
                       first.places.at(id).top - first.places.at(IDC_SOURCE).top)
                 << id;
-        for (int id : {IDC_SAVE, IDC_PRINT})
+        for (int id : {IDC_INSIDE, IDC_SAVE, IDC_PRINT})
             EXPECT_EQ(now[id].top - result.top,
                       first.places.at(id).top - first.places.at(IDC_RESULT).top)
                 << id;

@@ -42,13 +42,17 @@ verdict "the zip's sorvane.exe is the one the tests ran" "$why"
 why=""
 exe="$work/zip/sorvane.exe"
 size=$(stat -c %s "$exe" 2>/dev/null || echo 0)
-[ "$size" -gt 0 ] && [ "$size" -le $((300 * 1024)) ] || why+=" it is $size bytes;"
+# 300 KB, and the 66 KB that looking inside values costs: zlib's inflate,
+# RapidJSON's reader and the code that uses them (226,304 bytes before,
+# 292,352 after, measured).
+limit=366
+[ "$size" -gt 0 ] && [ "$size" -le $((limit * 1024)) ] || why+=" it is $size bytes;"
 objdump=i686-w64-mingw32-objdump
 symbols=$("$objdump" -t "$exe" 2>&1 | grep -c '^\[')
 [ "$symbols" = 0 ] || why+=" $symbols symbols;"
 debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
 [ -z "$debug" ] || why+=" sections $debug;"
-verdict "the zip's sorvane.exe is stripped and at most 300 KB ($size bytes)" "$why"
+verdict "the zip's sorvane.exe is stripped and at most $limit KB ($size bytes)" "$why"
 
 for text in README.txt LICENSE.txt sample-form.txt sample-form-utf8.txt; do
     why=""
