@@ -7,7 +7,8 @@
 // Makes the box take such pastes (Ctrl+V, Shift+Insert, its context menu's
 // Paste, WM_PASTE) through replaceInBox, and their undo (Ctrl+Z, Alt+Backspace,
 // the menu's Undo, EM_UNDO, WM_UNDO) too. Other pastes and the undo of every
-// other edit stay the control's own.
+// other edit stay the control's own, which Alt+Backspace reaches as an undo
+// too.
 void preparePastes(HWND box);
 
 // For the box's EN_CHANGE of an edit: the undo is the control's own again.

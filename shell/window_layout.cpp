@@ -5,7 +5,7 @@
 // stands now, so a restore gives back the template's places exactly.
 #include "window_layout.h"
 #include "../resources/resource.h"
-#include "box_fill.h"
+#include "box_resize.h"
 
 #include <algorithm>
 #include <iterator>

@@ -150,6 +150,13 @@ TEST(WordBreak, AWrapRequestInWinesStyleEndsTheLineWhereItReadsBest) {
         {"a character pair at the edge stays whole", emoji, width + 1, 9},
         {"an accent stays with its letter", accents, width + 1, 9},
         {"an accent as wide as a letter, a guess far on", accents + accents, 16, 9},
+        // No line starts with a combining mark, wherever the break would fall.
+        {"an & before an accent is passed over", L"aaaaaaa&\u0301bbbbbbbbbb", width + 1, width},
+        {"for an & further back", L"aa&aaaa&\u0301bbbbbbbb", width + 1, 3},
+        {"a + before an accent is passed over", L"aaaaaaa+\u0301bbbbbbbbbb", width + 1, width},
+        {"a word that starts with an accent", L"ab \u0301cdefghijklmn", width + 1, width},
+        {"TABs: a word that starts with an accent", L"a\t\u0301bcdefghij", width + 1, 4},
+        {"TABs: one that fits", L"a\t\u0301b cdefghij", width + 1, 5},
         // A line of TABs: the guess lies far past what fits, and the answer is
         // the last word start that fits, at once.
         {"TABs: a guess past the width", tabs, width + 1, 2},
