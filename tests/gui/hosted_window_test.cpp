@@ -826,34 +826,41 @@ int lineLengthOf(HWND box) {
 // stands in its last column.
 TEST_F(HostedWindow, ALongLineFilledInPiecesEndsItsLinesWhereASingleSetDoes) {
     HWND box = control(IDC_SOURCE);
-    const int columns = lineLengthOf(box);
-    ASSERT_GT(columns, 30);
+    RECT frame{};
+    GetWindowRect(window, &frame);
     const auto field = [](int length) { return "k=" + std::string(length - 3, 'v') + "&"; };
-    std::string form;
-    for (int pair = 0; form.size() < 8000; ++pair) {
-        const int first = 8 + pair % 10;
-        form += field(first) + field(columns - first);
-    }
     const fs::path path = folder / "form.txt";
-    writeFile(path, form);
-    for (const std::size_t size : {300u, 1000u, 4096u}) {
-        forceFillPieceSize(size);
-        const auto seen = drop({path.string()});
-        forceFillPieceSize(0);
-        ASSERT_TRUE(seen.empty()) << size;
-        const std::wstring letters = lettersOf(box);
-        ASSERT_TRUE(letters == utf8Letters(form)) << "pieces of " << size;
-        const std::vector<LRESULT> filled = lineStarts(box);
-        SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
-        const std::vector<LRESULT> set = lineStarts(box);
-        std::size_t moved = 0;
-        for (std::size_t line = 0; line < std::min(set.size(), filled.size()); ++line)
-            moved += set[line] != filled[line];
-        EXPECT_TRUE(set == filled)
-            << "pieces of " << size << ": " << filled.size() << " lines, set at once " << set.size()
-            << ", " << moved << " of them begin elsewhere";
-        EXPECT_EQ(set.size(), form.size() / columns + (form.size() % columns != 0))
-            << "pieces of " << size << ": the lines are not full";
+    // At the first size and wider, so that lines of other lengths end so.
+    for (const LONG wider : {0, 97, 230}) {
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + wider,
+                     frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int columns = lineLengthOf(box);
+        ASSERT_GT(columns, 30);
+        std::string form;
+        for (int pair = 0; form.size() < 8000; ++pair) {
+            const int first = 8 + pair % 10;
+            form += field(first) + field(columns - first);
+        }
+        writeFile(path, form);
+        for (const std::size_t size : {300u, 1000u, 4096u}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns, pieces of " + std::to_string(size));
+            forceFillPieceSize(size);
+            const auto seen = drop({path.string()});
+            forceFillPieceSize(0);
+            ASSERT_TRUE(seen.empty());
+            const std::wstring letters = lettersOf(box);
+            ASSERT_TRUE(letters == utf8Letters(form));
+            const std::vector<LRESULT> filled = lineStarts(box);
+            SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
+            const std::vector<LRESULT> set = lineStarts(box);
+            std::size_t moved = 0;
+            for (std::size_t line = 0; line < std::min(set.size(), filled.size()); ++line)
+                moved += set[line] != filled[line];
+            EXPECT_TRUE(set == filled) << filled.size() << " lines, set at once " << set.size()
+                                       << ", " << moved << " of them begin elsewhere";
+            EXPECT_EQ(set.size(), form.size() / columns + (form.size() % columns != 0))
+                << "the lines are not full";
+        }
     }
 }
 
