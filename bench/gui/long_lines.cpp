@@ -210,6 +210,11 @@ double untilHolding(HWND box, std::size_t units, double start) {
     return -1;
 }
 
+// The median of some rounds' times, in seconds.
+double medianSeconds(const std::vector<double>& seconds) {
+    return spreadOf(seconds).median / 1000;
+}
+
 struct PasteTiming {
     double paste, undo, redo; // Ctrl+V, Ctrl+Z, Ctrl+Z again; negative when one did not come
 };
@@ -280,9 +285,6 @@ int timePasteGoals(const BenchFolder& folder, int rounds) {
             launched[size].push_back(took);
         }
     }
-    const auto median = [](const std::vector<double>& seconds) {
-        return spreadOf(seconds).median / 1000;
-    };
     std::printf("\nCtrl+V into the source box, then Ctrl+Z and Ctrl+Z again "
                 "(median of %d alternating rounds)\n",
                 rounds);
@@ -296,22 +298,22 @@ int timePasteGoals(const BenchFolder& folder, int rounds) {
     for (std::size_t size = 0; size < std::size(sizes); ++size)
         for (const bool broken : {false, true}) {
             const Times& times = pasted[size][broken];
-            const double paste = median(times.paste), undo = median(times.undo),
-                         redo = median(times.redo);
+            const double paste = medianSeconds(times.paste), undo = medianSeconds(times.undo),
+                         redo = medianSeconds(times.redo);
             std::printf("%3zu KB   %-6s %7.3f s %7.3f s %7.3f s   %s\n", sizes[size],
                         broken ? "many" : "one", paste, undo, redo,
                         within(undo, paste) && within(redo, paste) ? "met" : "NOT MET");
         }
     std::printf("\n");
     for (std::size_t size = 0; size < std::size(sizes); ++size) {
-        const double oneLine = median(pasted[size][0].paste);
+        const double oneLine = medianSeconds(pasted[size][0].paste);
         std::printf("%3zu KB one line / broken after every field: %.1f\n", sizes[size],
-                    oneLine / median(pasted[size][1].paste));
+                    oneLine / medianSeconds(pasted[size][1].paste));
         if (!launched[size].empty())
             std::printf("%3zu KB one line: Ctrl+V %.2f s, sorvane.exe FILE to the listing %.2f s "
                         "(goal: the paste within the launch: %s)\n",
-                        sizes[size], oneLine, median(launched[size]),
-                        oneLine <= median(launched[size]) ? "met" : "NOT MET");
+                        sizes[size], oneLine, medianSeconds(launched[size]),
+                        oneLine <= medianSeconds(launched[size]) ? "met" : "NOT MET");
     }
     std::fflush(stdout);
     return 0;
@@ -434,9 +436,6 @@ int timeRepasteGoals(const BenchFolder& folder, int rounds) {
             launched[form].push_back(took);
         }
     }
-    const auto median = [](const std::vector<double>& seconds) {
-        return spreadOf(seconds).median / 1000;
-    };
     std::printf("\nCtrl+V of a 200 KB one-line form into the empty source box, then "
                 "Ctrl+V again at its start (median of %d alternating rounds)\n",
                 rounds);
@@ -444,14 +443,14 @@ int timeRepasteGoals(const BenchFolder& folder, int rounds) {
                 "goal: again within the launch of the 400 KB");
     for (std::size_t size = 0; size < std::size(sizes); ++size)
         for (std::size_t form = 0; form < std::size(forms); ++form) {
-            const double again = median(second[size][form]);
+            const double again = medianSeconds(second[size][form]);
             std::printf("%-12s %-7s %7.2f s %7.2f s   %s\n", sizes[size].name, forms[form].name,
-                        median(first[size][form]), again,
-                        again <= median(launched[form]) ? "met" : "NOT MET");
+                        medianSeconds(first[size][form]), again,
+                        again <= medianSeconds(launched[form]) ? "met" : "NOT MET");
         }
     for (std::size_t form = 0; form < std::size(forms); ++form)
         std::printf("sorvane.exe FILE of the 400 KB %s form to the listing: %.2f s\n",
-                    forms[form].name, median(launched[form]));
+                    forms[form].name, medianSeconds(launched[form]));
     std::fflush(stdout);
     return 0;
 }
