@@ -166,7 +166,8 @@ LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         break;
     case WM_SETTEXT: // a fill: nothing to undo, as the control has nothing either
     case EM_EMPTYUNDOBUFFER:
-        forgetUndo(entry->pasteUndo);
+        if (!entry->puttingBack) // unless the text is to come back as it was
+            forgetUndo(entry->pasteUndo);
         break;
     case WM_NCDESTROY:
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control));
@@ -187,6 +188,15 @@ void preparePastes(HWND box) {
         return;
     entry->control = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pastingProc)));
+}
+
+void offerPasteUndoAgain(HWND box, const wchar_t* text, std::size_t length) {
+    const BoxRecord* entry = boxRecordOf(box);
+    if (!entry || !entry->pasteUndo.undoable)
+        return;
+    const PasteUndo& undo = entry->pasteUndo;
+    if (undo.at + undo.length <= length)
+        replaceCharacterByItself(box, text, length, undo.at + undo.length);
 }
 
 void forgetPasteUndo(HWND box) {

@@ -2,6 +2,8 @@
 #include "../engine/memory.h"
 #include "box_fill.h"
 #include "box_letters.h"
+#include "box_paste.h"
+#include "box_record.h"
 #include "box_words.h"
 #include "wait_cursor.h"
 #include "word_break.h"
@@ -12,6 +14,11 @@ namespace {
 // no longer than this: laying out short lines costs in proportion to their
 // length, and the drag must go on answering (bench/gui-window measures it).
 constexpr std::size_t longestDraggedText = 16 * 1024;
+
+void markPuttingBack(HWND box, bool puttingBack) {
+    if (BoxRecord* record = boxRecordOf(box))
+        record->puttingBack = puttingBack;
+}
 
 } // namespace
 
@@ -67,6 +74,7 @@ void prepareBoxResize(HWND box, bool dragging, BoxResize* resize) {
     GetWindowRect(box, &resize->place);
     MapWindowPoints(nullptr, GetParent(box), reinterpret_cast<POINT*>(&resize->place), 2);
     startFilling();
+    markPuttingBack(box, true);
     resize->style = hideFromDrawing(box);
     SetWindowTextW(box, L"");
 }
@@ -96,10 +104,13 @@ void finishBoxResize(HWND box, BoxResize* resize) {
         SetWindowTextW(box, resize->text);
     // An undo would take out the last piece.
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    // The text is as it was, so the latest long paste can still be undone.
+    offerPasteUndoAgain(box, resize->text, resize->length);
     engineFree(resize->text);
     resize->text = nullptr;
     SendMessageW(box, EM_SETMODIFY, resize->modified, 0);
     restoreView(box, resize->view);
+    markPuttingBack(box, false);
     drawAgain(box, resize->style);
     // A window that is not visible uncovers nothing when it moves, so the
     // system drew nothing afresh of the old place that the box, hidden from

@@ -1,6 +1,6 @@
 // A box whose size changes, in three steps around the move: its text laid out
 // at the new size quickly, however long its lines, with the user's place in
-// it and its modified flag as they were.
+// it, its modified flag and the undo of its latest long paste as they were.
 #pragma once
 
 #include <windows.h>
@@ -49,7 +49,8 @@ void prepareBoxResize(HWND box, bool dragging, BoxResize* resize);
 void boxResized(HWND box);
 // After boxResized: the text put back in pieces at the new size (inPieces) or
 // laid out once more where the word breaking needs it, with the selection,
-// the first visible line, the modified flag and the encoding as they were;
-// nothing is left to undo of a text put back; the part of the window that the
-// box left drawn afresh. Frees what resize holds.
+// the first visible line, the modified flag, the encoding and the undo of the
+// latest long paste as they were; nothing else is left to undo of a text put
+// back; the part of the window that the box left drawn afresh. Frees what
+// resize holds.
 void finishBoxResize(HWND box, BoxResize* resize);

@@ -323,26 +323,35 @@ std::vector<LRESULT> lineStarts(HWND box) {
     return starts;
 }
 
-// Words longer than a line, which the boxes break at their width, and TABs:
-// after the window has grown, and shrunk again, a box with short lines ends
-// them where a box of that size given the same text ends them.
+// Words longer than a line, which the boxes break at their width, and TABs,
+// which they break by the width too, however short the words: after the
+// window has grown, and shrunk again, a box with short lines ends them where
+// a box of that size given the same text ends them.
 TEST_F(WindowSize, ABoxOfShortLinesBreaksThemAtItsNewWidth) {
     Launch launch("", folder, tmp);
     start(launch);
-    std::wstring text;
-    for (int line = 0; line < 30; ++line)
-        text += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
-                L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+    std::wstring longWords, tabs;
+    for (int line = 0; line < 30; ++line) {
+        longWords += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
+                     L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+        for (int word = 0; word < 40 + line; ++word)
+            tabs += std::wstring(1 + (line + word) % 6, static_cast<wchar_t>(L'a' + word % 26)) +
+                    (word % 3 ? L"\t" : L" ");
+        tabs += L"\r\n";
+    }
     HWND result = control(IDC_RESULT);
-    setLetters(result, text);
     const SIZE frame = frameOf(window);
-    for (const LONG wider : {230, 0}) {
-        sizeTo(frame.cx + wider, frame.cy);
-        const std::vector<LRESULT> resized = lineStarts(result);
-        setLetters(result, text);
-        EXPECT_TRUE(lineStarts(result) == resized)
-            << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
-            << lineStarts(result).size();
+    for (const std::wstring* text : {&longWords, &tabs}) {
+        SCOPED_TRACE(text == &tabs ? "TABs between short words" : "words longer than a line");
+        setLetters(result, *text);
+        for (const LONG wider : {230, 0}) {
+            sizeTo(frame.cx + wider, frame.cy);
+            const std::vector<LRESULT> resized = lineStarts(result);
+            setLetters(result, *text);
+            EXPECT_TRUE(lineStarts(result) == resized)
+                << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
+                << lineStarts(result).size();
+        }
     }
     exitWith(launch);
 }
@@ -567,6 +576,64 @@ TEST_F(WindowSize, NothingOfALongLinesOldLayoutStaysDrawnWhereTheBoxWas) {
     ASSERT_TRUE(answers(window));
     EXPECT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
         << leftOverPixels(window) << " pixels left over after a drag inward";
+    exitWith(launch);
+}
+
+// The text after a resize is the text before it, so a long paste can still
+// be undone after one, and the undo redone after the next, in both boxes at
+// once: with Ctrl+Z, and with the context menu's Undo, which the box offers
+// only while the control has something to undo.
+TEST_F(WindowSize, ALongPastesUndoAndRedoOutliveAResize) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    std::wstring pasted;
+    for (int field = 0; pasted.size() < 5000; ++field)
+        pasted += (field ? L"&f" : L"f") + std::to_wstring(field) + L"=the+quick+brown+fox%2C";
+    ASSERT_TRUE(putOnClipboard(pasted));
+    const int ids[] = {IDC_SOURCE, IDC_RESULT};
+    const std::wstring before[] = {L"a=1&b=2", L"a:  1\r\nb:  2\r\nc:  3\r\n"};
+    const Selection selected[] = {{0, 7}, {7, 12}};
+    std::wstring after[2];
+    for (int at = 0; at < 2; ++at) {
+        HWND box = control(ids[at]);
+        setLetters(box, before[at]);
+        ASSERT_TRUE(giveKeyboard(window, box));
+        SendMessageW(box, EM_SETSEL, selected[at].start, selected[at].end);
+        ASSERT_TRUE(pressKeys(window, box, {VK_CONTROL, 'V'}));
+        after[at] = before[at];
+        after[at].replace(selected[at].start, selected[at].end - selected[at].start, pasted);
+        ASSERT_TRUE(within([&] { return lettersOf(box) == after[at]; }, 60000));
+    }
+    // A right click on the box and U, the menu's Undo, or Ctrl+Z.
+    const auto undo = [&](HWND box, bool byMenu) {
+        if (!byMenu)
+            return pressKeys(window, box, {VK_CONTROL, 'Z'});
+        if (!giveKeyboard(window, box))
+            return false;
+        rightClickAt(centreOf(box));
+        if (!within([&] { return shownMenuOf(window) != nullptr; }, 5000))
+            return false;
+        sendKeys({'U'});
+        return within([&] { return shownMenuOf(window) == nullptr; }, 5000);
+    };
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized: the undo" : "restored: the redo");
+        clickMaximizeBox(maximized);
+        for (int at = 0; at < 2; ++at) {
+            SCOPED_TRACE(ids[at] == IDC_SOURCE ? "the source box" : "the result box");
+            HWND box = control(ids[at]);
+            ASSERT_TRUE(lettersOf(box) == (maximized ? after[at] : before[at]));
+            ASSERT_TRUE(undo(box, ids[at] == IDC_RESULT));
+            const std::wstring& wanted = maximized ? before[at] : after[at];
+            EXPECT_TRUE(within([&] { return lettersOf(box) == wanted; }))
+                << (maximized ? "the paste was not undone" : "the undo was not redone");
+            const Selection back =
+                maximized ? selected[at]
+                          : Selection{selected[at].start,
+                                      static_cast<DWORD>(selected[at].start + pasted.size())};
+            EXPECT_TRUE(selectionOf(box) == back) << "what came back is not selected";
+        }
+    }
     exitWith(launch);
 }
 
