@@ -210,6 +210,18 @@ double untilHolding(HWND box, std::size_t units, double start) {
     return -1;
 }
 
+// The time from launching sorvane.exe on a file of form to its listing, added
+// to times; false when the listing did not come.
+bool timeLaunchOf(const std::string& form, const BenchFolder& folder, std::vector<double>* times) {
+    const fs::path file = folder.path / "form.txt";
+    writeFile(file, form);
+    const double took = launchToListing(file, folder.path, 600);
+    if (took < 0)
+        return false;
+    times->push_back(took);
+    return true;
+}
+
 // The median of some rounds' times, in seconds.
 double medianSeconds(const std::vector<double>& seconds) {
     return spreadOf(seconds).median / 1000;
@@ -274,16 +286,10 @@ int timePasteGoals(const BenchFolder& folder, int rounds) {
             if (launch.exitCode(60000) != 1)
                 return 1;
         }
-        const fs::path file = folder.path / "form.txt";
-        for (std::size_t size = 0; size < std::size(sizes); ++size) {
-            if (sizes[size] < 100)
-                continue;
-            writeFile(file, formText(sizes[size] * 1024, false));
-            const double took = launchToListing(file, folder.path, 600);
-            if (took < 0)
+        for (std::size_t size = 0; size < std::size(sizes); ++size)
+            if (sizes[size] >= 100 &&
+                !timeLaunchOf(formText(sizes[size] * 1024, false), folder, &launched[size]))
                 return 1;
-            launched[size].push_back(took);
-        }
     }
     std::printf("\nCtrl+V into the source box, then Ctrl+Z and Ctrl+Z again "
                 "(median of %d alternating rounds)\n",
@@ -427,14 +433,9 @@ int timeRepasteGoals(const BenchFolder& folder, int rounds) {
             if (launch.exitCode(60000) != 1)
                 return 1;
         }
-        const fs::path file = folder.path / "form.txt";
-        for (std::size_t form = 0; form < std::size(forms); ++form) {
-            writeFile(file, forms[form].text + forms[form].text);
-            const double took = launchToListing(file, folder.path, 600);
-            if (took < 0)
+        for (std::size_t form = 0; form < std::size(forms); ++form)
+            if (!timeLaunchOf(forms[form].text + forms[form].text, folder, &launched[form]))
                 return 1;
-            launched[form].push_back(took);
-        }
     }
     std::printf("\nCtrl+V of a 200 KB one-line form into the empty source box, then "
                 "Ctrl+V again at its start (median of %d alternating rounds)\n",
