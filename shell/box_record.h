@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../engine/text_encoding.h"
+#include "word_break.h"
 
 #include <windows.h>
 
@@ -24,6 +25,8 @@ struct BoxRecord {
     TextEncoding encoding = TextEncoding::codePage;
     // How many characters a line of it holds, as last measured (word_break.cpp).
     int lineLength = 80;
+    // The wrap request its word-break procedure answered last (word_break.cpp).
+    WrapAnswer lastWrap;
     // The control's own procedure, under the window's that takes long pastes
     // (box_paste.cpp); null while the box is not subclassed.
     WNDPROC control = nullptr;

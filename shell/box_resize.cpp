@@ -71,6 +71,8 @@ void prepareBoxResize(HWND box, bool dragging, BoxResize* resize) {
     resize->way = BoxResize::Way::inPieces;
     resize->text = text;
     resize->length = length;
+    GetWindowRect(box, &resize->place);
+    MapWindowPoints(nullptr, GetParent(box), reinterpret_cast<POINT*>(&resize->place), 2);
     startFilling();
     markPuttingBack(box, true);
     resize->style = hideFromDrawing(box);
@@ -110,5 +112,11 @@ void finishBoxResize(HWND box, BoxResize* resize) {
     restoreView(box, resize->view);
     markPuttingBack(box, false);
     drawAgain(box, resize->style);
+    // A window that is not visible uncovers nothing when it moves, so the
+    // system drew nothing afresh of the old place that the box, hidden from
+    // drawing, left: its old text stood there over the window's face and the
+    // controls beside it (seen under Wine with the window's frame its own).
+    RedrawWindow(GetParent(box), &resize->place, nullptr,
+                 RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
     endFilling();
 }

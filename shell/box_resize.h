@@ -36,6 +36,9 @@ struct BoxResize {
     BoxView view;
     BOOL modified = FALSE;
     LONG style = 0;
+    // inPieces: where the box stood in its window before; hidden from drawing,
+    // it leaves what it drew there for the window to draw afresh.
+    RECT place{};
 };
 // Before the box's size changes: chooses the way, and for inPieces takes the
 // text out (one read), leaving the box empty, hidden from drawing and cheap
@@ -48,5 +51,6 @@ void boxResized(HWND box);
 // laid out once more where the word breaking needs it, with the selection,
 // the first visible line, the modified flag, the encoding and the undo of the
 // latest long paste as they were; nothing else is left to undo of a text put
-// back. Frees what resize holds.
+// back; the part of the window that the box left drawn afresh. Frees what
+// resize holds.
 void finishBoxResize(HWND box, BoxResize* resize);

@@ -164,13 +164,12 @@ int lineStartBefore(const wchar_t* text, int index, int count) {
     return at;
 }
 
-// A wrap request of Wine's: the box asks where, left of index, the line that
-// text starts may end. Its guess can lie far past what fits where TABs stand,
-// each as wide as several letters (measured: about twenty words), and it then
-// asks again for each word back, measuring the part and a font fallback for
-// every TAB in it; so the last word start that fits is given at once.
-int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength) {
-    index = index < 0 ? 0 : index > count ? count : index;
+// Where, left of index, a line that text starts and that has fit units that
+// fit ends. The box's guess can lie far past what fits where TABs stand, each
+// as wide as several letters (measured: about twenty words), and it then asks
+// again for each word back, measuring the part and a font fallback for every
+// TAB in it; so the last word start that fits is given at once.
+int breakLineBefore(const wchar_t* text, int index, int count, int fit, int lineLength) {
     const int wordStart = lineStartBefore(text, index, count);
     if (wordStart > 0) {
         for (int at = 0; at < index; ++at)
@@ -180,9 +179,39 @@ int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength)
             }
         return wordStart;
     }
-    const int fit = unitsThatFit(text, count, lineLength);
     const int limit = fit < index ? fit : index - 1;
     return limit > 0 ? breakInLongWord(text, limit, lineLength) : 0;
+}
+
+// A wrap request of Wine's: the box asks where, left of index, the line that
+// text starts may end.
+//
+// Its first guess for a line follows from the width of the whole rest of the
+// paragraph (measured: the characters that fit for a rest of thousands, one
+// or more past them for a rest of a few lines, one short of them for a rest
+// of little more than a line), and it asks again one short of an answer that
+// it found too wide. A first request is therefore answered by the line alone,
+// whatever the guess: otherwise a line laid out near the end of the text, as
+// each piece of a fill ends, ends in another place than when it is laid out
+// again with a long rest after it, as after an edit before it; every line
+// after it then moves, and the box lays out the whole rest of the paragraph
+// again, measuring all of the rest for each line (a 200 KB paste before a
+// line of 200 KB of even fields: 22 s). Only a request again, for the line
+// last answered and short of that answer, gets a break left of its guess.
+int answerWrapRequest(WrapAnswer& last, const wchar_t* text, int index, int count, int lineLength) {
+    index = index < 0 ? 0 : index > count ? count : index;
+    const int fit = unitsThatFit(text, count, lineLength);
+    if (!(text == last.text && count == last.count && index < last.answer)) {
+        // Up to the first word start past what fits: blanks may stand past
+        // the edge.
+        index = fit;
+        while (index < count && isBlank(text[index]))
+            ++index;
+        if (index < count)
+            ++index;
+    }
+    last = {text, count, breakLineBefore(text, index, count, fit, lineLength)};
+    return last.answer;
 }
 
 BreakCalls breakCalls = BreakCalls::wholeText;
@@ -191,7 +220,9 @@ bool breakCallsSeen;
 // The boxes' procedures, one for each place of a record, since a call names
 // no box.
 template <int place> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
-    return wordBreakAnswer(breakCalls, boxRecordAt(place).lineLength, text, index, count, action);
+    BoxRecord& record = boxRecordAt(place);
+    return wordBreakAnswer(breakCalls, record.lineLength, record.lastWrap, text, index, count,
+                           action);
 }
 const EDITWORDBREAKPROCW procedures[] = {boxWordBreak<0>, boxWordBreak<1>};
 static_assert(sizeof procedures / sizeof procedures[0] == boxRecordCount);
@@ -225,13 +256,13 @@ int CALLBACK probeWordBreak(LPWSTR, int, int count, int) {
 
 } // namespace
 
-int wordBreakAnswer(BreakCalls calls, int lineLength, const wchar_t* text, int index, int count,
-                    int action) {
+int wordBreakAnswer(BreakCalls calls, int lineLength, WrapAnswer& last, const wchar_t* text,
+                    int index, int count, int action) {
     if (!text || count <= 0)
         return 0;
     if (calls == BreakCalls::fromLineStart && action == WB_LEFT &&
         widerThanALine(text, count, lineLength))
-        return answerWrapRequest(text, index, count, lineLength);
+        return answerWrapRequest(last, text, index, count, lineLength);
     return plainAnswer(text, index, count, action);
 }
 

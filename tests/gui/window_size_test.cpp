@@ -499,6 +499,86 @@ TEST_F(WindowSize, ABoxWithALongLineKeepsItsTextThroughMaximizeRestoreAndDrag) {
     }
 }
 
+// The pixels of the window's client area, as the screen shows it, that stand
+// outside every visible control and are not the dialog's face colour: paint
+// that nothing has drawn over since.
+std::size_t leftOverPixels(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(copy, old);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(width) * height);
+    GetDIBits(copy, bitmap, 0, height, pixels.data(), &format, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    std::vector<RECT> controls;
+    for (int id : everyControl)
+        if (IsWindowVisible(GetDlgItem(window, id)))
+            controls.push_back(placeIn(window, GetDlgItem(window, id)));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::size_t count = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD& pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            if (RGB(pixel.rgbRed, pixel.rgbGreen, pixel.rgbBlue) == face)
+                continue;
+            const POINT at{x, y};
+            count += std::none_of(controls.begin(), controls.end(),
+                                  [&](const RECT& place) { return PtInRect(&place, at); });
+        }
+    return count;
+}
+
+// A source box that holds a long line is laid out again in pieces when it
+// takes a smaller size, hidden from drawing meanwhile; the part of the window
+// that it leaves must be drawn afresh, not keep its old text over the
+// dialog's face, the buttons' column and the Cook row. After a maximize and a
+// restore, and after a drag of the border inward.
+TEST_F(WindowSize, NothingOfALongLinesOldLayoutStaysDrawnWhereTheBoxWas) {
+    writeFile(folder / "form.txt", longLineForm());
+    Launch launch("form.txt", folder, tmp);
+    start(launch);
+    ASSERT_TRUE(within([&] { return enabled(IDC_SAVE); }, 60000)) << "no listing came";
+    ASSERT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels drawn outside the controls as it opened";
+    clickMaximizeBox(true);
+    clickMaximizeBox(false);
+    ASSERT_TRUE(answers(window));
+    EXPECT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels left over after a maximize and a restore";
+    const SIZE frame = frameOf(window);
+    sizeTo(frame.cx + 200, frame.cy + 120);
+    ASSERT_TRUE(answers(window));
+    ASSERT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels drawn outside the controls, made larger";
+    const POINT corner = sizingCornerOf(window);
+    ASSERT_GE(corner.x, 0) << "no sizing border";
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(corner, "mousedown 1") + " " +
+                                           clickAt({corner.x - 200, corner.y - 120}, "") +
+                                           " mouseup 1"));
+    ASSERT_TRUE(within([&] { return frameOf(window).cx == frame.cx; }))
+        << "the drag did not size the window";
+    ASSERT_TRUE(answers(window));
+    EXPECT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels left over after a drag inward";
+    exitWith(launch);
+}
+
 // The text after a resize is the text before it, so a long paste can still
 // be undone after one, and the undo redone after the next, in both boxes at
 // once: with Ctrl+Z, and with the context menu's Undo, which the box offers
