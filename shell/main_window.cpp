@@ -52,6 +52,7 @@ static void setIcons(HWND window) {
 }
 
 static void initialise(HWND window) {
+    markHandOverWindow(window);
     setIcons(window);
     rememberFirstLayout(window);
     startFinding(window);
@@ -87,7 +88,8 @@ static void initialise(HWND window) {
         openPath(window, commandArgument);
 }
 
-static void cleanUp() {
+static void cleanUp(HWND window) {
+    unmarkHandOverWindow(window);
     endFinding();
     for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
         if (*font)
@@ -196,7 +198,7 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         windowSized(window, wParam);
         return FALSE;
     case WM_DESTROY:
-        cleanUp();
+        cleanUp(window);
         return FALSE;
     default:
         handleFindMessage(window, message, wParam, lParam);

@@ -300,6 +300,20 @@ ShownBox dismissBox(const char* caption) {
     return box;
 }
 
+ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
+    HWND found = nullptr;
+    within(
+        [&] {
+            found = findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
+                return candidate != window && IsWindowVisible(candidate) &&
+                       classOf(candidate) == "#32770" && textOf(candidate) == caption;
+            });
+            return found != nullptr;
+        },
+        milliseconds);
+    return found ? readBox(found) : ShownBox{};
+}
+
 OtherWindow::OtherWindow() {
     thread = std::thread([this] {
         threadId = GetCurrentThreadId();

@@ -170,6 +170,11 @@ ShownBox findBox(const char* caption, int milliseconds = 10000);
 // findBox, then OK.
 ShownBox dismissBox(const char* caption);
 
+// Waits for a box of the window's own, a dialog of its thread other than
+// window itself, with this caption; window is null when none came. A box may
+// bear the main window's caption: FindWindowA could name either.
+ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds = 10000);
+
 // Files as every loader must take them: bytes as they are stored, no line end
 // or end-of-file translation; the box, and so the cook, takes the text up to
 // its first zero byte.
