@@ -1,5 +1,7 @@
 #include "driving.h"
 
+#include <winternl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +175,17 @@ Selection selectionOf(HWND box) {
     SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start),
                  reinterpret_cast<LPARAM>(&selection.end));
     return selection;
+}
+
+long handlesOf(HANDLE object) {
+    using Query = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryObject")));
+    PUBLIC_OBJECT_BASIC_INFORMATION information{};
+    if (!query || query(object, ObjectBasicInformation, &information, sizeof information,
+                        nullptr) != 0)
+        return -1;
+    return static_cast<long>(information.HandleCount);
 }
 
 HWND shownMainWindow() {

@@ -122,6 +122,10 @@ struct Selection {
 };
 Selection selectionOf(HWND box);
 
+// How many handles to object stand open, in every process together: one
+// more once a launch has opened the mutex. -1 when it can't be had.
+long handlesOf(HANDLE object);
+
 // The active window of the thread of window: where its keys go.
 HWND activeIn(HWND window);
 

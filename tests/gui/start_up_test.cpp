@@ -83,14 +83,15 @@ TEST_F(StartUp, AHandOverReachesTheWindowUnderABoxOfItsCaption) {
 // Between the first launch's mutex and its window there is a moment without
 // one. A launch right behind the first waits for the window, and hands over;
 // one whose running copy never shows a window says so, and one whose running
-// copy ends meanwhile opens the file itself.
+// copy ends meanwhile, or has ended without a window, opens the file itself.
 TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
     writeFile(folder / "form.txt", "q=waited");
+    const char mutexName[] = "Sorvane Single Instance Mutex";
     {
         // The second starts as soon as the first holds the mutex.
         Launch first("", folder, tmp);
-        ASSERT_TRUE(within([] {
-            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "Sorvane Single Instance Mutex");
+        ASSERT_TRUE(within([&] {
+            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, mutexName);
             if (mutex)
                 CloseHandle(mutex);
             return mutex != nullptr;
@@ -103,7 +104,7 @@ TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
         exitWith(first);
     }
     // The mutex held by a program that makes no window, this one.
-    HANDLE held = CreateMutexA(nullptr, TRUE, "Sorvane Single Instance Mutex");
+    HANDLE held = CreateMutexA(nullptr, TRUE, mutexName);
     ASSERT_NE(held, nullptr) << "error " << GetLastError();
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     {
@@ -115,12 +116,32 @@ TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
         EXPECT_EQ(stuck.exitCode(), 0);
     }
     {
+        // A running copy takes a while to show its window: a launch that
+        // finds it without one waits seconds for it, not a moment.
         Launch behind("form.txt", folder, tmp);
+        EXPECT_TRUE(within([&] { return handlesOf(held) >= 2; }))
+            << "the launch did not open the mutex";
+        EXPECT_EQ(findBox("Failed to hand over the file", 1500).window, nullptr)
+            << "the launch gave up waiting at once";
         ReleaseMutex(held);
-        CloseHandle(held);
         start(behind);
         EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000));
         exitWith(behind);
+    }
+    CloseHandle(held);
+    {
+        // A first copy that ended without a window and without letting the
+        // mutex go: its thread's end abandons the mutex, which stays while a
+        // handle of this program's is open.
+        HANDLE abandoned = nullptr;
+        std::thread([&] { abandoned = CreateMutexA(nullptr, TRUE, mutexName); }).join();
+        ASSERT_NE(abandoned, nullptr);
+        Launch after("form.txt", folder, tmp);
+        start(after);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000))
+            << "the result box shows " << text(IDC_RESULT);
+        CloseHandle(abandoned);
+        exitWith(after);
     }
 }
 
