@@ -6,6 +6,7 @@
 #include "../resources/resource.h"
 #include "find_text.h"
 #include "shell.h"
+#include "window_keys.h"
 #include "window_layout.h"
 
 #include <cstring>
@@ -56,6 +57,7 @@ static void initialise(HWND window) {
     setIcons(window);
     rememberFirstLayout(window);
     startFinding(window);
+    startWindowKeys(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -90,6 +92,7 @@ static void initialise(HWND window) {
 
 static void cleanUp(HWND window) {
     unmarkHandOverWindow(window);
+    endWindowKeys();
     endFinding();
     for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
         if (*font)
@@ -152,6 +155,7 @@ static void route(HWND window, WPARAM wParam) {
 // reach the dialog as IDCANCEL.
 static void closeMainWindow(HWND window) {
     closing = true;
+    endWindowKeys();
     endFinding();
     EndDialog(window, 0);
 }
@@ -201,7 +205,8 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         cleanUp(window);
         return FALSE;
     default:
-        handleFindMessage(window, message, wParam, lParam);
+        if (!handleWindowKey(window, message, wParam, lParam))
+            handleFindMessage(window, message, wParam, lParam);
         return FALSE;
     }
 }

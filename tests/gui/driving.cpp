@@ -179,11 +179,11 @@ Selection selectionOf(HWND box) {
 
 long handlesOf(HANDLE object) {
     using Query = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
-    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryObject")));
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryObject")));
     PUBLIC_OBJECT_BASIC_INFORMATION information{};
-    if (!query || query(object, ObjectBasicInformation, &information, sizeof information,
-                        nullptr) != 0)
+    if (!query ||
+        query(object, ObjectBasicInformation, &information, sizeof information, nullptr) != 0)
         return -1;
     return static_cast<long>(information.HandleCount);
 }
@@ -317,10 +317,11 @@ ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
     HWND found = nullptr;
     within(
         [&] {
-            found = findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
-                return candidate != window && IsWindowVisible(candidate) &&
-                       classOf(candidate) == "#32770" && textOf(candidate) == caption;
-            });
+            found =
+                findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
+                    return candidate != window && IsWindowVisible(candidate) &&
+                           classOf(candidate) == "#32770" && textOf(candidate) == caption;
+                });
             return found != nullptr;
         },
         milliseconds);

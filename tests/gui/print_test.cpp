@@ -382,6 +382,35 @@ TEST_F(Printing, CancelInThePrintDialogPrintsNothingAndSaysNothing) {
     exitWith(launch);
 }
 
+// Ctrl+P prints as Print does, from either box and from a button with the
+// focus; with the result box empty, Print is disabled and the key does nothing.
+TEST_F(Printing, CtrlPPrintsAsPrintDoes) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    ASSERT_FALSE(enabled(IDC_PRINT));
+    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+    ASSERT_TRUE(pressKeys({VK_CONTROL, 'P'}));
+    EXPECT_EQ(findBox("Print", 1500).window, nullptr) << "Ctrl+P printed with Print disabled";
+    replace(IDC_RESULT, "printed by Ctrl+P\r\n");
+    for (int in : {IDC_SOURCE, IDC_RESULT, IDC_ABOUT}) {
+        SCOPED_TRACE("Ctrl+P in control " + std::to_string(in));
+        DeleteFileA(paperPath().c_str());
+        ASSERT_TRUE(focusControl(window, control(in)));
+        ASSERT_TRUE(pressKeys({VK_CONTROL, 'P'}));
+        const ShownBox dialog = findBox("Print");
+        ASSERT_NE(dialog.window, nullptr) << "Ctrl+P opened no Print dialog";
+        EXPECT_EQ(dialog.owner, window);
+        answer(dialog.window, IDOK);
+        ASSERT_TRUE(printEnded()) << "the print did not end";
+        const auto pages = paper();
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].size(), 1u);
+        EXPECT_EQ(pages[0][0].text, "printed by Ctrl+P");
+        activateAfterBox();
+    }
+    exitWith(launch);
+}
+
 TEST_F(Printing, CancelInSorvanePrintingStopsThePrint) {
     Launch launch("", folder, tmp);
     start(launch);
