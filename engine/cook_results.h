@@ -24,8 +24,8 @@ extern char* tabScratchPath;
 // into a new TAB scratch file, named in tabScratchPath. The listing ends with
 // the line of a body that was not cooked or was cut short, when there is one;
 // the record has nothing of it. Each failure shows its own message and ends the cook; the
-// list stays the caller's.
-void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
+// list stays the caller's. True when both the listing and the record were written.
+bool cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
                  const UncookedBody& uncooked = {});
 
 // Deletes the file that tabScratchPath names and forgets the path.

@@ -28,9 +28,6 @@ int fullPathOf(const char* argument, wchar_t* full) {
     return 0;
 }
 
-// The mark is a window property: another process reads it with GetProp.
-const char handOverMark[] = "Sorvane: takes a second launch's file";
-
 // The marked one among the windows of the running copy's class and caption.
 HWND markedWindow() {
     HWND candidate = nullptr;

@@ -15,7 +15,9 @@
 // A running copy is found as a window of class "#32770" captioned "Sorvane".
 // Its own boxes can be such windows too (a message captioned as the window
 // is), so the main window is marked as the one to hand over to: from its
-// initialisation until it is destroyed.
+// initialisation until it is destroyed. The mark is a window property of
+// this name, which another process reads with GetProp.
+constexpr char handOverMark[] = "Sorvane: takes a second launch's file";
 void markHandOverWindow(HWND window);
 void unmarkHandOverWindow(HWND window);
 

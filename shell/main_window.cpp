@@ -5,7 +5,9 @@
 #include "../output/output.h"
 #include "../resources/resource.h"
 #include "find_text.h"
+#include "message_owner.h"
 #include "shell.h"
+#include "unsaved_text.h"
 #include "window_keys.h"
 #include "window_layout.h"
 
@@ -26,6 +28,7 @@ static HICON smallIcon;
 // sleep on. The wake-up is posted again once the outermost call is over.
 static int handling;
 static bool closing;
+static bool ended; // EndDialog called: a close that comes later asks nothing
 
 // Courier New of the given character height, for the boxes and their labels.
 static HFONT courierFont(int height) {
@@ -54,6 +57,8 @@ static void setIcons(HWND window) {
 
 static void initialise(HWND window) {
     markHandOverWindow(window);
+    startUnsavedText();
+    ended = false;
     setIcons(window);
     rememberFirstLayout(window);
     startFinding(window);
@@ -119,6 +124,10 @@ static void runCommand(HWND window, void (*command)(HWND)) {
     commandUnderWay = false;
 }
 
+static void saveCommand(HWND window) {
+    noteSaved(saveResults(window));
+}
+
 static void route(HWND window, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDC_OPEN:
@@ -133,12 +142,13 @@ static void route(HWND window, WPARAM wParam) {
     case IDC_RESULT:
         if (HIWORD(wParam) == EN_CHANGE && !fillingBox()) {
             noteBoxEdited(GetDlgItem(window, LOWORD(wParam)));
+            noteUserEdit(LOWORD(wParam));
             forgetPasteUndo(GetDlgItem(window, LOWORD(wParam)));
             updateButtonStates(window);
         }
         break;
     case IDC_SAVE:
-        runCommand(window, saveResults);
+        runCommand(window, saveCommand);
         break;
     case IDC_PRINT:
         runCommand(window, printResults);
@@ -151,9 +161,29 @@ static void route(HWND window, WPARAM wParam) {
     }
 }
 
+// Whether the user, asked, lets the text that a close would lose go. A close
+// that comes while the question stands (from outside: the keys are the
+// question's) is left to its answer.
+static bool letTextGo(HWND window) {
+    static bool asking;
+    if (asking)
+        return false;
+    if (!textToLose(window))
+        return true;
+    asking = true;
+    const int answer = MessageBoxW(messageOwner(window),
+                                   L"The boxes hold text that is not saved. Close Sorvane anyway?",
+                                   L"Sorvane", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    asking = false;
+    return answer == IDYES;
+}
+
 // Every close comes here: Exit, Escape, Alt+F4, the close box and WM_CLOSE all
-// reach the dialog as IDCANCEL.
+// reach the dialog as IDCANCEL. With text to lose, the user is asked first.
 static void closeMainWindow(HWND window) {
+    if (ended || !letTextGo(window))
+        return;
+    ended = true;
     closing = true;
     endWindowKeys();
     endFinding();

@@ -328,6 +328,34 @@ ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
     return found ? readBox(found) : ShownBox{};
 }
 
+ShownBox closeQuestion(HWND window, int milliseconds) {
+    HWND found = nullptr;
+    within(
+        [&] {
+            found =
+                findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
+                    return candidate != window && IsWindowVisible(candidate) &&
+                           classOf(candidate) == "#32770" && textOf(candidate) == "Sorvane" &&
+                           textOf(GetDlgItem(candidate, messageBoxText)) == closeQuestionText;
+                });
+            return found != nullptr;
+        },
+        milliseconds);
+    return found ? readBox(found) : ShownBox{};
+}
+
+bool closeWindow(HWND window) {
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return within([&] {
+        if (!IsWindow(window))
+            return true;
+        const ShownBox asked = closeQuestion(window, 0);
+        if (asked.window)
+            SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
+        return false;
+    });
+}
+
 OtherWindow::OtherWindow() {
     thread = std::thread([this] {
         threadId = GetCurrentThreadId();
@@ -440,7 +468,7 @@ void SorvaneTest::click(int id) {
 }
 
 void SorvaneTest::exitWith(Launch& launch, long code) {
-    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    closeWindow(window);
     EXPECT_EQ(launch.exitCode(), code) << "the exit code of sorvane.exe";
 }
 

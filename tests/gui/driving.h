@@ -179,6 +179,15 @@ ShownBox dismissBox(const char* caption);
 // bear the main window's caption: FindWindowA could name either.
 ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds = 10000);
 
+// The question that a close of a window holding unsaved text asks first.
+constexpr char closeQuestionText[] = "The boxes hold text that is not saved. Close Sorvane anyway?";
+// That question once it stands over window, or none (window null).
+ShownBox closeQuestion(HWND window, int milliseconds = 10000);
+
+// Exit, posted to window; should it ask about unsaved text, Yes. True once
+// the window is gone.
+bool closeWindow(HWND window);
+
 // Files as every loader must take them: bytes as they are stored, no line end
 // or end-of-file translation; the box, and so the cook, takes the text up to
 // its first zero byte.
