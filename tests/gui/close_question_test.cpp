@@ -105,6 +105,30 @@ TEST_F(CloseQuestion, EveryWayOutAsksAndNoKeepsTheWindow) {
     }
 }
 
+// Escape in the Find dialog closes the dialog, and only it: the window asks
+// nothing and stays; Escape in the window then asks.
+TEST_F(CloseQuestion, EscapeInTheFindDialogClosesOnlyIt) {
+    Launch launch("", folder, tmp);
+    ASSERT_NO_FATAL_FAILURE(start(launch));
+    ASSERT_TRUE(focusControl(window, control(IDC_SOURCE)));
+    ASSERT_TRUE(typeLetters(L"typed=1"));
+    ASSERT_TRUE(within([&] { return text(IDC_SOURCE) == "typed=1"; }));
+    ASSERT_TRUE(keysIn(IDC_SOURCE, {VK_CONTROL, 'F'}));
+    const ShownBox find = findBox("Find");
+    ASSERT_NE(find.window, nullptr);
+    ASSERT_TRUE(within([&] { return activeIn(window) == find.window; }));
+    ASSERT_TRUE(pressKeys({VK_ESCAPE}));
+    EXPECT_TRUE(within([&] { return !IsWindow(find.window); })) << "Escape left the dialog";
+    EXPECT_EQ(closeQuestion(window, 1000).window, nullptr) << "Escape in the dialog asked";
+    EXPECT_EQ(launch.exitCode(0), -1);
+    EXPECT_EQ(text(IDC_SOURCE), "typed=1");
+    ASSERT_TRUE(keysIn(IDC_SOURCE, {VK_ESCAPE}));
+    const ShownBox asked = askedOrEnded(launch);
+    ASSERT_NE(asked.window, nullptr) << "Escape in the window did not ask";
+    ASSERT_TRUE(answerWith(asked, 'Y'));
+    EXPECT_EQ(launch.exitCode(), 1);
+}
+
 // With nothing to lose every way out ends the program at once.
 TEST_F(CloseQuestion, EveryWayOutEndsAtOnceWithNothingToLose) {
     writeFile(folder / "form.txt", "a=1");

@@ -4,6 +4,7 @@
 #include "pointing.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,36 +49,63 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
     exitWith(first);
 }
 
-// A box of the window's own can bear the window's caption, as the message
-// past Find's last match does: a second launch finds the window under it all
-// the same, and its file is loaded and cooked while the box stands.
+// A box of the window's own can bear the window's caption: the message past
+// Find's last match, the question before a close. A second launch finds the
+// window under it all the same, and its file is loaded and cooked while the
+// box stands; the box is answered afterwards.
 TEST_F(StartUp, AHandOverReachesTheWindowUnderABoxOfItsCaption) {
     writeFile(folder / "form.txt", "q=handed");
-    Launch first("", folder, tmp);
-    start(first);
-    paste(IDC_RESULT, "abc");
-    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
-    ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
-    const ShownBox find = findBox("Find");
-    ASSERT_NE(find.window, nullptr);
-    ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(find.window, 0x480); }));
-    ASSERT_TRUE(typeLetters(L"zzz"));
-    ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(find.window, 0x480)) == L"zzz"; }));
-    ASSERT_TRUE(pressKeys({VK_RETURN}));
-    const ShownBox standing = boxOverWindow(window, "Sorvane");
-    ASSERT_NE(standing.window, nullptr) << "no message past the last match";
-    ASSERT_EQ(standing.text, "Cannot find \"zzz\"");
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* text;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the message past the last match",
+         [&] {
+             paste(IDC_RESULT, "abc");
+             ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+             ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
+             const ShownBox find = findBox("Find");
+             ASSERT_NE(find.window, nullptr);
+             HWND field = GetDlgItem(find.window, 0x480);
+             ASSERT_TRUE(within([&] { return focusIn(window) == field; }));
+             ASSERT_TRUE(typeLetters(L"zzz"));
+             ASSERT_TRUE(within([&] { return lettersOf(field) == L"zzz"; }));
+             ASSERT_TRUE(pressKeys({VK_RETURN}));
+         },
+         "Cannot find \"zzz\"", IDOK},
+        {"the question before a close",
+         [&] {
+             ASSERT_TRUE(focusControl(window, control(IDC_SOURCE)));
+             ASSERT_TRUE(typeLetters(L"typed"));
+             ASSERT_TRUE(within([&] { return text(IDC_SOURCE) == "typed"; }));
+             ASSERT_TRUE(pressKeys({VK_ESCAPE}));
+         },
+         closeQuestionText, IDNO},
+    };
+    for (const Case& box : cases) {
+        SCOPED_TRACE(box.what);
+        Launch first("", folder, tmp);
+        start(first);
+        ASSERT_NO_FATAL_FAILURE(box.raise());
+        const ShownBox standing = boxOverWindow(window, "Sorvane");
+        ASSERT_NE(standing.window, nullptr) << "no box";
+        ASSERT_EQ(standing.text, box.text);
 
-    Launch second("form.txt", folder, tmp);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  handed\r\n"; }))
-        << "the file was lost: the result box shows " << text(IDC_RESULT);
-    EXPECT_EQ(text(IDC_SOURCE), "q=handed");
-    EXPECT_TRUE(IsWindow(standing.window)) << "the message went with the hand-over";
-    SendMessageA(standing.window, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(within([&] { return !IsWindow(standing.window) && IsWindowEnabled(window); }));
-    EXPECT_EQ(text(IDC_RESULT), "q:  handed\r\n");
-    exitWith(first);
+        Launch second("form.txt", folder, tmp);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  handed\r\n"; }))
+            << "the file was lost: the result box shows " << text(IDC_RESULT);
+        EXPECT_EQ(text(IDC_SOURCE), "q=handed");
+        EXPECT_TRUE(IsWindow(standing.window)) << "the box went with the hand-over";
+        SendMessageA(standing.window, WM_COMMAND, box.answer, 0);
+        EXPECT_TRUE(within([&] { return !IsWindow(standing.window) && IsWindowEnabled(window); }));
+        EXPECT_EQ(text(IDC_RESULT), "q:  handed\r\n");
+        EXPECT_EQ(first.exitCode(0), -1);
+        exitWith(first);
+    }
 }
 
 // Between the first launch's mutex and its window there is a moment without
