@@ -19,10 +19,11 @@ class CloseQuestion : public SorvaneTest {
     };
     static const std::vector<Way>& ways() {
         static const std::vector<Way> all = {
-            {"Escape",
-             [](CloseQuestion& test) { return test.keysIn(IDC_SOURCE, {VK_ESCAPE}); }},
+            {"Escape", [](CloseQuestion& test) { return test.keysIn(IDC_SOURCE, {VK_ESCAPE}); }},
             {"Alt+F4",
-             [](CloseQuestion& test) { return test.keysIn(IDC_RESULT, {VK_MENU, VK_F4}); }},
+             [](CloseQuestion& test) {
+                 return test.keysIn(IDC_RESULT, {VK_MENU, VK_F4});
+             }},
             {"the close box",
              [](CloseQuestion& test) { return test.clickOn(closeBoxOf(test.window)); }},
             {"Exit",
@@ -158,8 +159,8 @@ TEST_F(CloseQuestion, WhatIsSavedAndWhatNot) {
         return [=, this] {
             ASSERT_TRUE(focusControl(window, control(id)));
             ASSERT_TRUE(typeLetters(letters));
-            ASSERT_TRUE(within([&] { return lettersOf(control(id)).find(letters) !=
-                                            std::wstring::npos; }));
+            ASSERT_TRUE(
+                within([&] { return lettersOf(control(id)).find(letters) != std::wstring::npos; }));
         };
     };
     const Steps cook = [this] {
