@@ -313,14 +313,16 @@ ShownBox dismissBox(const char* caption) {
     return box;
 }
 
-ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
+// A box of window's own with this caption and, unless text is null, this text.
+static ShownBox ownBox(HWND window, const char* caption, const char* text, int milliseconds) {
     HWND found = nullptr;
     within(
         [&] {
             found =
                 findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
                     return candidate != window && IsWindowVisible(candidate) &&
-                           classOf(candidate) == "#32770" && textOf(candidate) == caption;
+                           classOf(candidate) == "#32770" && textOf(candidate) == caption &&
+                           (!text || textOf(GetDlgItem(candidate, messageBoxText)) == text);
                 });
             return found != nullptr;
         },
@@ -328,20 +330,12 @@ ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
     return found ? readBox(found) : ShownBox{};
 }
 
+ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
+    return ownBox(window, caption, nullptr, milliseconds);
+}
+
 ShownBox closeQuestion(HWND window, int milliseconds) {
-    HWND found = nullptr;
-    within(
-        [&] {
-            found =
-                findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
-                    return candidate != window && IsWindowVisible(candidate) &&
-                           classOf(candidate) == "#32770" && textOf(candidate) == "Sorvane" &&
-                           textOf(GetDlgItem(candidate, messageBoxText)) == closeQuestionText;
-                });
-            return found != nullptr;
-        },
-        milliseconds);
-    return found ? readBox(found) : ShownBox{};
+    return ownBox(window, "Sorvane", closeQuestionText, milliseconds);
 }
 
 bool closeWindow(HWND window) {

@@ -72,20 +72,26 @@ class HostedFind : public HostedMainWindow {
     bool selected(Selection selection) const {
         return within([&] { return selectionOf(control(IDC_RESULT)) == selection; }, 5000);
     }
+
+    // The result box holding text, Ctrl+F there, "x" typed into the dialog and
+    // Enter: the first x, at the start, selected; *dialog the Find dialog.
+    void findFirstX(const char* text, HWND* dialog) {
+        paste(IDC_RESULT, text);
+        ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+        SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
+        ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
+        ASSERT_TRUE(within([&] { return (*dialog = FindWindowA("#32770", "Find")) != nullptr; }));
+        ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(*dialog, 0x480); }));
+        ASSERT_TRUE(typeLetters(L"x"));
+        ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(*dialog, 0x480)) == L"x"; }));
+        ASSERT_TRUE(pressKeys({VK_RETURN}));
+        ASSERT_TRUE(selected({0, 1}));
+    }
 };
 
 TEST_F(HostedFind, PastTheLastMatchItInformsAndWithoutMemoryItSaysSo) {
-    paste(IDC_RESULT, "x y x");
-    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
-    SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
-    ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
     HWND dialog = nullptr;
-    ASSERT_TRUE(within([&] { return (dialog = FindWindowA("#32770", "Find")) != nullptr; }));
-    ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(dialog, 0x480); }));
-    ASSERT_TRUE(typeLetters(L"x"));
-    ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(dialog, 0x480)) == L"x"; }));
-    ASSERT_TRUE(pressKeys({VK_RETURN}));
-    EXPECT_TRUE(selected({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(findFirstX("x y x", &dialog));
     ASSERT_TRUE(pressKeys({VK_ESCAPE}));
     ASSERT_TRUE(within([&] { return !IsWindow(dialog); }));
     ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
@@ -123,17 +129,8 @@ TEST_F(HostedFind, PastTheLastMatchItInformsAndWithoutMemoryItSaysSo) {
 // whose lParam is not the window's own request changes nothing, whatever it
 // points at, and the dialog goes on finding what it was given.
 TEST_F(HostedFind, ARequestThatIsNotTheDialogsChangesNothing) {
-    paste(IDC_RESULT, "x y x y x");
-    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
-    SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
-    ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
     HWND dialog = nullptr;
-    ASSERT_TRUE(within([&] { return (dialog = FindWindowA("#32770", "Find")) != nullptr; }));
-    ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(dialog, 0x480); }));
-    ASSERT_TRUE(typeLetters(L"x"));
-    ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(dialog, 0x480)) == L"x"; }));
-    ASSERT_TRUE(pressKeys({VK_RETURN}));
-    ASSERT_TRUE(selected({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(findFirstX("x y x y x", &dialog));
 
     wchar_t strayText[] = L"y";
     FINDREPLACEW search{};

@@ -642,12 +642,20 @@ TEST_F(Printing, ACloseDuringPrintingEndsTheProgramAfterwards) {
         const Listing listing = pagesInResultBox(20);
         HWND dialog = pressPrint();
         ASSERT_NE(dialog, nullptr) << closed.what;
-        if (closed.inDialog)
+        // The listing was put in by hand: the close asks first, and is told Yes.
+        const auto closeAnsweringYes = [&] {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            const ShownBox asked = closeQuestion(window);
+            ASSERT_NE(asked.window, nullptr) << closed.what << ": the close did not ask";
+            SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
+        };
+        if (closed.inDialog) {
+            ASSERT_NO_FATAL_FAILURE(closeAnsweringYes());
+        }
         answer(dialog, closed.answer);
         if (!closed.inDialog) {
             ASSERT_TRUE(within([&] { return printingWindow() != nullptr; })) << closed.what;
-            PostMessageA(window, WM_CLOSE, 0, 0);
+            ASSERT_NO_FATAL_FAILURE(closeAnsweringYes());
         }
         EXPECT_EQ(launch.exitCode(60000), 1) << closed.what;
         if (closed.answer == IDOK)
