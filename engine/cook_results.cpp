@@ -96,7 +96,7 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
     return true;
 }
 
-static void writeTabScratchFile(int16_t count, const CgiVar* list) {
+static bool writeTabScratchFile(int16_t count, const CgiVar* list) {
     char name[sizeof scratchPrefix + 2];
     const char third = scratchLetter();
     const char fourth = scratchLetter();
@@ -107,17 +107,17 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
         break;
     case ScratchPath::noFolder:
         reportError(cannotProceedCaption, cannotOpenText);
-        return;
+        return false;
     case ScratchPath::noMemory:
         reportError(outOfMemoryCaption, outOfMemoryText);
-        return;
+        return false;
     }
 
     std::FILE* record = openTextFile(path);
     if (!record) {
         reportError(cannotProceedCaption, cannotOpenText);
         engineFree(path);
-        return;
+        return false;
     }
     writeTabRecord(record, count, list);
     if (!closeWrittenFile(record)) {
@@ -129,7 +129,7 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
         }
         reportError(cannotProceedCaption, cannotWriteText);
         engineFree(path);
-        return;
+        return false;
     }
     if (tabScratchPath) {
         if (std::strcmp(tabScratchPath, path) != 0)
@@ -137,14 +137,15 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
         engineFree(tabScratchPath);
     }
     tabScratchPath = path;
+    return true;
 }
 
-void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
+bool cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
                  const UncookedBody& uncooked, bool lookInside) {
     // Two cooks in the same second choose the same names, as intended.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (showListing(count, list, uncooked, lookInside, mainWindow))
-        writeTabScratchFile(count, list);
+    return showListing(count, list, uncooked, lookInside, mainWindow) &&
+           writeTabScratchFile(count, list);
 }
 
 void removeTabScratchFile() {

@@ -25,8 +25,9 @@ extern char* tabScratchPath;
 // the line of a body that was not cooked or was cut short, when there is one;
 // the record has nothing of it. With lookInside each value of the listing is
 // followed by what it holds; the record keeps the values alone. Each failure
-// shows its own message and ends the cook; the list stays the caller's.
-void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
+// shows its own message and ends the cook; the list stays the caller's. True
+// when both the listing and the record were written.
+bool cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
                  const UncookedBody& uncooked = {}, bool lookInside = false);
 
 // Deletes the file that tabScratchPath names and forgets the path.

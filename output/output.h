@@ -3,5 +3,9 @@
 
 #include <windows.h>
 
-void saveResults(HWND window);
+// What a save wrote: the result box's text, the TAB-delimited record of the
+// latest cook, or nothing (cancelled, or failed and told).
+enum class Saved { nothing, listing, record };
+
+Saved saveResults(HWND window);
 void printResults(HWND window);

@@ -50,20 +50,23 @@ std::FILE* openTabRecord() {
     return tabScratchPath ? openFile(tabScratchPath, "rb") : nullptr;
 }
 
-void copyTabRecord(HWND window, const char* path) {
+bool copyTabRecord(HWND window, const char* path) {
     {
         const ReadStream record{openTabRecord()};
         if (!record.file) {
             showTempFileFailure(window);
-            return;
+            return false;
         }
     }
     // Both paths are UTF-8; the system takes them as UTF-16. A name that
     // does not convert is one that can't be created.
     static wchar_t from[widePathRoom], to[widePathRoom];
     if (!widenPathForFileCallsInto(tabScratchPath, from, widePathRoom) ||
-        !widenPathForFileCallsInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
+        !widenPathForFileCallsInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE)) {
         showError(window, "Failed to create the destination file!");
+        return false;
+    }
+    return true;
 }
 
 enum class Appended { done, noRecord, noTarget, targetUnread, readFailed, writeFailed };
@@ -184,10 +187,10 @@ Appended appendRecordBytes(const char* path) {
     return Appended::done;
 }
 
-void appendTabRecord(HWND window, const char* path) {
+bool appendTabRecord(HWND window, const char* path) {
     switch (appendRecordBytes(path)) {
     case Appended::done:
-        break;
+        return true;
     case Appended::noRecord:
     case Appended::readFailed:
         showTempFileFailure(window);
@@ -202,23 +205,24 @@ void appendTabRecord(HWND window, const char* path) {
         showError(window, "Failed to write the destination file!");
         break;
     }
+    return false;
 }
 
 // The bytes are had before the file is opened: a save that fails for want of
 // memory leaves a file that it was to replace as it was.
-void saveText(HWND window, const char* path, const char* mode) {
+bool saveText(HWND window, const char* path, const char* mode) {
     std::size_t count = 0;
     double wanted = 0;
     const EngineBlock text{boxBytes(GetDlgItem(window, IDC_RESULT), &count, &wanted)};
     if (!text.block) {
         showMemoryShortfall(window, "Not enough memory!", wanted);
-        return;
+        return false;
     }
     errno = 0;
     std::FILE* file = openFile(path, mode);
     if (!file) {
         showOpenFailure(window, path, errno);
-        return;
+        return false;
     }
     errno = 0;
     bool written = std::fwrite(text.block, 1, count, file) == count;
@@ -230,11 +234,12 @@ void saveText(HWND window, const char* path, const char* mode) {
     if (!written)
         showPathFailure(window, "Can't write the following file:\n%s\nError code: %d",
                         "Failed to write the file", path, error);
+    return written;
 }
 
 } // namespace
 
-void saveResults(HWND window) {
+Saved saveResults(HWND window) {
     wchar_t chosen[2048];
     chosen[0] = L'\0';
     OPENFILENAMEW request{};
@@ -249,7 +254,7 @@ void saveResults(HWND window) {
     request.lpstrDefExt = L"txt";
     if (!GetSaveFileNameW(&request)) {
         showCommonDialogFailure(window, CommDlgExtendedError());
-        return;
+        return Saved::nothing;
     }
     // As every path of the program, UTF-8: at most three bytes a unit.
     char path[sizeof chosen / sizeof chosen[0] * 3];
@@ -259,16 +264,12 @@ void saveResults(HWND window) {
     const WaitCursor waiting;
     switch (request.nFilterIndex) {
     case recordCopy:
-        copyTabRecord(window, path);
-        break;
+        return copyTabRecord(window, path) ? Saved::record : Saved::nothing;
     case recordAppend:
-        appendTabRecord(window, path);
-        break;
+        return appendTabRecord(window, path) ? Saved::record : Saved::nothing;
     case textAppend:
-        saveText(window, path, "ab");
-        break;
+        return saveText(window, path, "ab") ? Saved::listing : Saved::nothing;
     default:
-        saveText(window, path, "wb");
-        break;
+        return saveText(window, path, "wb") ? Saved::listing : Saved::nothing;
     }
 }

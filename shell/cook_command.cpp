@@ -5,14 +5,17 @@
 #include "../resources/resource.h"
 #include "message_owner.h"
 #include "shell.h"
+#include "unsaved_text.h"
 
 // A listing that can't be widened for want of memory is told, and the box is
 // emptied: the listing before it must not stand as this cook's.
 static void setResultText(void* window, const char* text) {
     HWND result = GetDlgItem(static_cast<HWND>(window), IDC_RESULT);
     double wanted = 0;
-    if (setBoxText(result, text, &wanted))
+    if (setBoxText(result, text, &wanted)) {
+        noteCooked();
         return;
+    }
     SetWindowTextW(result, L"");
     showMemoryShortfall(static_cast<HWND>(window), "Not enough memory!", wanted);
 }
@@ -43,8 +46,9 @@ void cookSource(HWND window) {
         return;
     }
     const bool lookInside = IsDlgButtonChecked(window, IDC_INSIDE) == BST_CHECKED;
-    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError}, form.uncooked,
-                lookInside);
+    if (cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError},
+                    form.uncooked, lookInside))
+        noteCookRecord();
     freeCgiVars(list, count);
     engineFree(text);
     SendDlgItemMessageA(window, IDC_COOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);

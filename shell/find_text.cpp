@@ -1,14 +1,8 @@
-// The main window runs in the dialog manager's own modal loop, which gives
-// dialog keys (Tab, Enter, Escape, Alt with a letter) to the main window
-// alone: a modeless dialog gets them only through IsDialogMessage in the loop
-// that fetches its messages. So a message hook on the window's thread routes
-// the Find dialog's keys, in that loop and in any other that runs (a message
-// box, a common dialog), and takes Ctrl+F and F3 pressed in the boxes, which
-// are not the hook's to subclass. What it takes is posted to the window, so
-// that nothing modal runs inside the hook.
+// Find in a box: the system's modeless Find dialog, what it searched for, and
+// the search. The keys that open it and find again are the window's
+// (window_keys.cpp), which also routes the dialog's own keys here.
 #include "find_text.h"
 #include "../engine/memory.h"
-#include "../resources/resource.h"
 #include "box_fill.h"
 #include "message_owner.h"
 #include "messages.h"
@@ -21,13 +15,12 @@
 
 namespace {
 
-// Posted to the window: wParam what to do, lParam the box. Registered, so
+// Posted to the window by the dialog's request, so that the search, and any
+// message it shows, runs outside the dialog's notification. Registered, so
 // that no other private message of the window's can take its number.
 UINT findCommand;
-enum : WPARAM { openFind, findAgain, findFromDialog };
 
 HWND mainWindow;
-HHOOK keyHook;
 UINT findRequest; // the dialog's FINDMSGSTRING
 
 // The dialog reads and writes the request and its text as long as it stands;
@@ -40,45 +33,7 @@ DWORD searchFlags = FR_DOWN; // the direction and Match case as last chosen
 HWND findDialog;
 HWND searchedBox; // the box the dialog searches in: where Ctrl+F was pressed
 
-bool down(int key) {
-    return GetKeyState(key) < 0;
-}
-
-bool isBox(HWND window) {
-    return mainWindow && window &&
-           (window == GetDlgItem(mainWindow, IDC_SOURCE) ||
-            window == GetDlgItem(mainWindow, IDC_RESULT));
-}
-
-// Ctrl+F and F3 in a box, taken from it before it sees them.
-bool takeBoxKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || !isBox(message.hwnd) || down(VK_MENU))
-        return false;
-    if (message.wParam == 'F' && down(VK_CONTROL)) {
-        PostMessageW(mainWindow, findCommand, openFind, reinterpret_cast<LPARAM>(message.hwnd));
-        return true;
-    }
-    if (message.wParam == VK_F3 && !down(VK_CONTROL) && !down(VK_SHIFT)) {
-        PostMessageW(mainWindow, findCommand, findAgain, reinterpret_cast<LPARAM>(message.hwnd));
-        return true;
-    }
-    return false;
-}
-
-// A message the hook has dealt with is turned into WM_NULL: the hook's result
-// is ignored, and the loop then dispatches nothing.
-LRESULT CALLBACK routeKeys(int code, WPARAM removed, LPARAM lParam) {
-    auto* message = reinterpret_cast<MSG*>(lParam);
-    if (code == HC_ACTION && removed == PM_REMOVE && message->message >= WM_KEYFIRST &&
-        message->message <= WM_KEYLAST) {
-        if ((findDialog && IsDialogMessageW(findDialog, message)) || takeBoxKey(*message)) {
-            message->message = WM_NULL;
-            message->wParam = 0;
-            message->lParam = 0;
-        }
-    }
-    return CallNextHookEx(keyHook, code, removed, lParam);
-}
+} // namespace
 
 void openFindDialog(HWND window, HWND box) {
     searchedBox = box;
@@ -105,6 +60,8 @@ void openFindDialog(HWND window, HWND box) {
     SetDlgItemTextW(findDialog, edt1, searched);
     SendDlgItemMessageW(findDialog, edt1, EM_SETSEL, 0, -1);
 }
+
+namespace {
 
 // `Cannot find "TEXT"`, over the main window while it takes input.
 void tellNotFound(HWND window, const wchar_t* what) {
@@ -171,26 +128,32 @@ std::size_t findLetters(const wchar_t* text, std::size_t length, const wchar_t* 
 void startFinding(HWND window) {
     mainWindow = window;
     findRequest = RegisterWindowMessageW(FINDMSGSTRINGW);
-    findCommand = RegisterWindowMessageW(L"Sorvane: find in a box");
+    findCommand = RegisterWindowMessageW(L"Sorvane: find from the dialog");
     searched[0] = L'\0';
     searchFlags = FR_DOWN;
     findDialog = nullptr;
     searchedBox = nullptr;
-    if (!keyHook)
-        keyHook = SetWindowsHookExW(WH_GETMESSAGE, routeKeys, nullptr, GetCurrentThreadId());
 }
 
 void endFinding() {
     if (findDialog)
         DestroyWindow(findDialog);
     findDialog = nullptr;
-    if (keyHook)
-        UnhookWindowsHookEx(keyHook);
-    keyHook = nullptr;
     mainWindow = nullptr;
 }
 
-bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool findDialogKey(MSG* message) {
+    return findDialog && IsDialogMessageW(findDialog, message);
+}
+
+void findAgain(HWND window, HWND box) {
+    if (searched[0])
+        findIn(window, box, true, false);
+    else
+        openFindDialog(window, box);
+}
+
+bool handleFindMessage(HWND window, UINT message, WPARAM, LPARAM lParam) {
     if (findRequest && message == findRequest) {
         // The dialog reports with the window's own request; a registered
         // message can come from anywhere else, with anything in lParam.
@@ -209,31 +172,14 @@ bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 !GetDlgItemTextW(findDialog, edt1, searched, static_cast<int>(findRoom)))
                 std::wmemcpy(searched, report->lpstrFindWhat, findRoom);
             searched[findRoom - 1] = L'\0';
-            PostMessageW(window, findCommand, findFromDialog, 0);
+            PostMessageW(window, findCommand, 0, 0);
         }
         return true;
     }
     if (!findCommand || message != findCommand)
         return false;
-    HWND box = reinterpret_cast<HWND>(lParam);
-    // Posted before the window closed, or not by the hook at all.
-    if (window != mainWindow || (wParam != findFromDialog && !isBox(box)))
-        return true;
-    switch (wParam) {
-    case openFind:
-        openFindDialog(window, box);
-        break;
-    case findAgain:
-        if (searched[0])
-            findIn(window, box, true, false);
-        else
-            openFindDialog(window, box);
-        break;
-    case findFromDialog:
+    // Posted before the window closed, or not by the dialog's request at all.
+    if (window == mainWindow)
         findIn(window, searchedBox, (searchFlags & FR_DOWN) != 0, true);
-        break;
-    default:
-        break;
-    }
     return true;
 }

@@ -1,20 +1,31 @@
-// Find in the window's boxes: Ctrl+F in a box opens the system's Find dialog
-// for that box, F3 in a box finds the last searched text again in it.
+// Find in the window's boxes: the system's Find dialog for a box, and the
+// last searched text found again in one.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 
-// At the window's initialisation, on its thread: the message hook that takes
-// Ctrl+F and F3 in the boxes and gives the Find dialog its dialog keys.
+// At the window's initialisation: nothing searched yet, no dialog.
 void startFinding(HWND window);
 
-// When the window closes: the Find dialog closed with it, the hook removed.
+// When the window closes: the Find dialog closed with it.
 void endFinding();
 
-// Handles message when it is one of Find's own (the dialog's request, a key
-// taken in a box) and says whether it was.
+// For the window's message hook: a key message of the Find dialog's, which
+// it then has had as its dialog keys; false for any other.
+bool findDialogKey(MSG* message);
+
+// Ctrl+F in box: the Find dialog opens for it, or, open already, searches it
+// from now on and takes the keyboard.
+void openFindDialog(HWND window, HWND box);
+
+// F3 in box: the last searched text found again after its selection; the
+// dialog opened when nothing was searched yet.
+void findAgain(HWND window, HWND box);
+
+// Handles message when it is one of Find's own (the dialog's request, its
+// search) and says whether it was.
 bool handleFindMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr std::size_t notFound = static_cast<std::size_t>(-1);

@@ -28,6 +28,15 @@ int fullPathOf(const char* argument, wchar_t* full) {
     return 0;
 }
 
+// The marked one among the windows of the running copy's class and caption.
+HWND markedWindow() {
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "#32770", "Sorvane")))
+        if (GetPropA(candidate, handOverMark))
+            return candidate;
+    return nullptr;
+}
+
 // The running copy's window. Between the first launch's mutex and its window
 // there is a moment without one, in which a launch right behind it would find
 // none: it waits for the window a while, as long as the mutex is held.
@@ -38,7 +47,7 @@ enum class Running { window, gone, silent };
 
 Running runningWindow(HANDLE mutex, HWND* running) {
     const DWORD start = GetTickCount();
-    while (!(*running = FindWindowA("#32770", "Sorvane"))) {
+    while (!(*running = markedWindow())) {
         // Wakes at once when the copy that held the mutex has ended: this
         // launch holds it now.
         const DWORD waited = WaitForSingleObject(mutex, windowLookEvery);
@@ -51,6 +60,14 @@ Running runningWindow(HANDLE mutex, HWND* running) {
 }
 
 } // namespace
+
+void markHandOverWindow(HWND window) {
+    SetPropA(window, handOverMark, reinterpret_cast<HANDLE>(1));
+}
+
+void unmarkHandOverWindow(HWND window) {
+    RemovePropA(window, handOverMark);
+}
 
 // A second launch gives its argument to the running window, which copies it,
 // answers at once and only then opens it: this launch ends without waiting

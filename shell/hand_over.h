@@ -12,6 +12,15 @@
 // that the code page does not hold. Builds before it send only WM_OPENPATH.
 #define WM_OPENWIDEPATH (0x10000 + WM_OPENPATH)
 
+// A running copy is found as a window of class "#32770" captioned "Sorvane".
+// Its own boxes can be such windows too (a message captioned as the window
+// is), so the main window is marked as the one to hand over to: from its
+// initialisation until it is destroyed. The mark is a window property of
+// this name, which another process reads with GetProp.
+constexpr char handOverMark[] = "Sorvane: takes a second launch's file";
+void markHandOverWindow(HWND window);
+void unmarkHandOverWindow(HWND window);
+
 // The sending end, in a launch that found the mutex held: argument, as the
 // command line gave it, made a full path and given to the running window.
 // False when the copy that held the mutex ended before its window was found:

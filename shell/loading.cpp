@@ -3,6 +3,7 @@
 #include "../engine/text_encoding.h"
 #include "../resources/resource.h"
 #include "shell.h"
+#include "unsaved_text.h"
 
 #include <cerrno>
 #include <commdlg.h>
@@ -38,6 +39,7 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
         showMemoryShortfall(window, "Failed to allocate enough memory!", wanted);
         return;
     }
+    noteSourceLoaded();
     EnableWindow(GetDlgItem(window, IDC_COOK), TRUE);
     if (focusCook)
         SetFocus(GetDlgItem(window, IDC_COOK));

@@ -5,7 +5,10 @@
 #include "../output/output.h"
 #include "../resources/resource.h"
 #include "find_text.h"
+#include "message_owner.h"
 #include "shell.h"
+#include "unsaved_text.h"
+#include "window_keys.h"
 #include "window_layout.h"
 
 #include <cstring>
@@ -25,6 +28,7 @@ static HICON smallIcon;
 // sleep on. The wake-up is posted again once the outermost call is over.
 static int handling;
 static bool closing;
+static bool ended; // EndDialog called: a close that comes later asks nothing
 
 // Courier New of the given character height, for the boxes and their labels.
 static HFONT courierFont(int height) {
@@ -52,9 +56,13 @@ static void setIcons(HWND window) {
 }
 
 static void initialise(HWND window) {
+    markHandOverWindow(window);
+    startUnsavedText();
+    ended = false;
     setIcons(window);
     rememberFirstLayout(window);
     startFinding(window);
+    startWindowKeys(window);
     versionFont = CreateFontA(14, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               "MS Sans Serif");
@@ -87,7 +95,9 @@ static void initialise(HWND window) {
         openPath(window, commandArgument);
 }
 
-static void cleanUp() {
+static void cleanUp(HWND window) {
+    unmarkHandOverWindow(window);
+    endWindowKeys();
     endFinding();
     for (HFONT* font : {&boxFont, &versionFont, &labelFont}) {
         if (*font)
@@ -114,6 +124,10 @@ static void runCommand(HWND window, void (*command)(HWND)) {
     commandUnderWay = false;
 }
 
+static void saveCommand(HWND window) {
+    noteSaved(saveResults(window));
+}
+
 static void route(HWND window, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDC_OPEN:
@@ -128,6 +142,7 @@ static void route(HWND window, WPARAM wParam) {
     case IDC_RESULT:
         if (HIWORD(wParam) == EN_CHANGE && !fillingBox()) {
             noteBoxEdited(GetDlgItem(window, LOWORD(wParam)));
+            noteUserEdit(LOWORD(wParam));
             forgetPasteUndo(GetDlgItem(window, LOWORD(wParam)));
             updateButtonStates(window);
         }
@@ -137,7 +152,7 @@ static void route(HWND window, WPARAM wParam) {
             insideSwitched(window);
         break;
     case IDC_SAVE:
-        runCommand(window, saveResults);
+        runCommand(window, saveCommand);
         break;
     case IDC_PRINT:
         runCommand(window, printResults);
@@ -150,10 +165,31 @@ static void route(HWND window, WPARAM wParam) {
     }
 }
 
+// Whether the user, asked, lets the text that a close would lose go. A close
+// that comes while the question stands (from outside: the keys are the
+// question's) is left to its answer.
+static bool letTextGo(HWND window) {
+    static bool asking;
+    if (asking)
+        return false;
+    if (!textToLose(window))
+        return true;
+    asking = true;
+    const int answer = MessageBoxW(messageOwner(window),
+                                   L"The boxes hold text that is not saved. Close Sorvane anyway?",
+                                   L"Sorvane", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    asking = false;
+    return answer == IDYES;
+}
+
 // Every close comes here: Exit, Escape, Alt+F4, the close box and WM_CLOSE all
-// reach the dialog as IDCANCEL.
+// reach the dialog as IDCANCEL. With text to lose, the user is asked first.
 static void closeMainWindow(HWND window) {
+    if (ended || !letTextGo(window))
+        return;
+    ended = true;
     closing = true;
+    endWindowKeys();
     endFinding();
     EndDialog(window, 0);
 }
@@ -200,10 +236,11 @@ static INT_PTR handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         windowSized(window, wParam);
         return FALSE;
     case WM_DESTROY:
-        cleanUp();
+        cleanUp(window);
         return FALSE;
     default:
-        handleFindMessage(window, message, wParam, lParam);
+        if (!handleWindowKey(window, message, wParam, lParam))
+            handleFindMessage(window, message, wParam, lParam);
         return FALSE;
     }
 }

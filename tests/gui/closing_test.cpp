@@ -19,10 +19,13 @@ class Closing : public SorvaneTest {
         exitWith(next);
     }
 
-    // A cook, so that there is a TAB scratch file to remove.
+    // A cook, so that there is a TAB scratch file to remove: of a file handed
+    // over, so that there is no text to lose and a close asks nothing.
     void cookSomething() {
-        paste(IDC_SOURCE, "a=1&b=2");
-        click(IDC_COOK);
+        writeFile(folder / "form.txt", "a=1&b=2");
+        Launch second("form.txt", folder, tmp);
+        ASSERT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(within([&] { return text(IDC_RESULT) == "a:  1\r\nb:  2\r\n"; }));
         ASSERT_EQ(scratchFiles(tmp).size(), 1u);
     }
 };
@@ -77,6 +80,37 @@ TEST_F(Closing, DuringTheOpenDialog) {
     EXPECT_TRUE(within([&] { return !IsWindowVisible(window); }));
     SendMessageA(dialog.window, WM_COMMAND, IDCANCEL, 0);
     expectEnded(launch, "the Open dialog");
+}
+
+// With text to lose, a close that comes while a box of the window's stands
+// asks first, over that box: No leaves the window and the box as they were,
+// Yes ends the program once the box has gone.
+TEST_F(Closing, WithTextToLoseDuringTheOpenDialogItAsksFirst) {
+    Launch launch("", folder, tmp);
+    ASSERT_NO_FATAL_FAILURE(start(launch));
+    paste(IDC_SOURCE, "typed=1");
+    for (const int answer : {IDNO, IDYES}) {
+        const char* what = answer == IDYES ? "Yes" : "No";
+        PostMessageA(window, WM_COMMAND, IDC_OPEN, 0);
+        const ShownBox dialog = findBox("Open a File For Cooking");
+        ASSERT_NE(dialog.window, nullptr) << what;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        const ShownBox asked = closeQuestion(window);
+        ASSERT_NE(asked.window, nullptr) << what << ": no question";
+        EXPECT_EQ(asked.owner, dialog.window) << what << ": not over the dialog";
+        SendMessageA(asked.window, WM_COMMAND, answer, 0);
+        ASSERT_TRUE(within([&] { return !IsWindow(asked.window); })) << what;
+        EXPECT_TRUE(IsWindow(dialog.window)) << what << ": the dialog went with the question";
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, answer == IDNO) << what;
+        SendMessageA(dialog.window, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(within([&] { return !IsWindow(dialog.window); })) << what;
+        if (answer == IDNO) {
+            EXPECT_EQ(launch.exitCode(1000), -1) << "No ended the program";
+            EXPECT_EQ(text(IDC_SOURCE), "typed=1");
+            activateAfterBox();
+        }
+    }
+    EXPECT_EQ(launch.exitCode(), 1);
 }
 
 TEST_F(Closing, DuringTheMessageBoxOfAFileNamedAtStart) {

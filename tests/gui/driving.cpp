@@ -1,5 +1,7 @@
 #include "driving.h"
 
+#include <winternl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,17 @@ Selection selectionOf(HWND box) {
     return selection;
 }
 
+long handlesOf(HANDLE object) {
+    using Query = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryObject")));
+    PUBLIC_OBJECT_BASIC_INFORMATION information{};
+    if (!query ||
+        query(object, ObjectBasicInformation, &information, sizeof information, nullptr) != 0)
+        return -1;
+    return static_cast<long>(information.HandleCount);
+}
+
 HWND shownMainWindow() {
     HWND window = FindWindowA("#32770", "Sorvane");
     return window && IsWindowVisible(window) ? window : nullptr;
@@ -300,6 +313,43 @@ ShownBox dismissBox(const char* caption) {
     return box;
 }
 
+// A box of window's own with this caption and, unless text is null, this text.
+static ShownBox ownBox(HWND window, const char* caption, const char* text, int milliseconds) {
+    HWND found = nullptr;
+    within(
+        [&] {
+            found =
+                findThreadWindow(GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
+                    return candidate != window && IsWindowVisible(candidate) &&
+                           classOf(candidate) == "#32770" && textOf(candidate) == caption &&
+                           (!text || textOf(GetDlgItem(candidate, messageBoxText)) == text);
+                });
+            return found != nullptr;
+        },
+        milliseconds);
+    return found ? readBox(found) : ShownBox{};
+}
+
+ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds) {
+    return ownBox(window, caption, nullptr, milliseconds);
+}
+
+ShownBox closeQuestion(HWND window, int milliseconds) {
+    return ownBox(window, "Sorvane", closeQuestionText, milliseconds);
+}
+
+bool closeWindow(HWND window) {
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return within([&] {
+        if (!IsWindow(window))
+            return true;
+        const ShownBox asked = closeQuestion(window, 0);
+        if (asked.window)
+            SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
+        return false;
+    });
+}
+
 OtherWindow::OtherWindow() {
     thread = std::thread([this] {
         threadId = GetCurrentThreadId();
@@ -412,7 +462,7 @@ void SorvaneTest::click(int id) {
 }
 
 void SorvaneTest::exitWith(Launch& launch, long code) {
-    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    closeWindow(window);
     EXPECT_EQ(launch.exitCode(), code) << "the exit code of sorvane.exe";
 }
 

@@ -123,6 +123,10 @@ struct Selection {
 };
 Selection selectionOf(HWND box);
 
+// How many handles to object stand open, in every process together: one
+// more once a launch has opened the mutex. -1 when it can't be had.
+long handlesOf(HANDLE object);
+
 // The active window of the thread of window: where its keys go.
 HWND activeIn(HWND window);
 
@@ -174,6 +178,20 @@ ShownBox findBox(const char* caption, int milliseconds = 10000);
 
 // findBox, then OK.
 ShownBox dismissBox(const char* caption);
+
+// Waits for a box of the window's own, a dialog of its thread other than
+// window itself, with this caption; window is null when none came. A box may
+// bear the main window's caption: FindWindowA could name either.
+ShownBox boxOverWindow(HWND window, const char* caption, int milliseconds = 10000);
+
+// The question that a close of a window holding unsaved text asks first.
+constexpr char closeQuestionText[] = "The boxes hold text that is not saved. Close Sorvane anyway?";
+// That question once it stands over window, or none (window null).
+ShownBox closeQuestion(HWND window, int milliseconds = 10000);
+
+// Exit, posted to window; should it ask about unsaved text, Yes. True once
+// the window is gone.
+bool closeWindow(HWND window);
 
 // Files as every loader must take them: bytes as they are stored, no line end
 // or end-of-file translation; the box, and so the cook, takes the text up to

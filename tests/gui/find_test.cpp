@@ -59,20 +59,7 @@ class Find : public SorvaneTest {
 
     // A message box "Sorvane" of the program's, once it stands: its caption
     // is the main window's.
-    ShownBox shownMessage() const {
-        HWND found = nullptr;
-        within(
-            [&] {
-                found = findThreadWindow(
-                    GetWindowThreadProcessId(window, nullptr), [&](HWND candidate) {
-                        return candidate != window && IsWindowVisible(candidate) &&
-                               classOf(candidate) == "#32770" && textOf(candidate) == "Sorvane";
-                    });
-                return found != nullptr;
-            },
-            5000);
-        return found ? readBox(found) : ShownBox{};
-    }
+    ShownBox shownMessage() const { return boxOverWindow(window, "Sorvane", 5000); }
 
     // The message that the search found nothing, read and answered with Enter.
     void expectNotFound(const std::string& searched) {

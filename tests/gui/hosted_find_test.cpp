@@ -7,6 +7,8 @@
 #include "driving.h"
 #include "hosted_main_window.h"
 
+#include <commdlg.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,20 +72,26 @@ class HostedFind : public HostedMainWindow {
     bool selected(Selection selection) const {
         return within([&] { return selectionOf(control(IDC_RESULT)) == selection; }, 5000);
     }
+
+    // The result box holding text, Ctrl+F there, "x" typed into the dialog and
+    // Enter: the first x, at the start, selected; *dialog the Find dialog.
+    void findFirstX(const char* text, HWND* dialog) {
+        paste(IDC_RESULT, text);
+        ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+        SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
+        ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
+        ASSERT_TRUE(within([&] { return (*dialog = FindWindowA("#32770", "Find")) != nullptr; }));
+        ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(*dialog, 0x480); }));
+        ASSERT_TRUE(typeLetters(L"x"));
+        ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(*dialog, 0x480)) == L"x"; }));
+        ASSERT_TRUE(pressKeys({VK_RETURN}));
+        ASSERT_TRUE(selected({0, 1}));
+    }
 };
 
 TEST_F(HostedFind, PastTheLastMatchItInformsAndWithoutMemoryItSaysSo) {
-    paste(IDC_RESULT, "x y x");
-    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
-    SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
-    ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
     HWND dialog = nullptr;
-    ASSERT_TRUE(within([&] { return (dialog = FindWindowA("#32770", "Find")) != nullptr; }));
-    ASSERT_TRUE(within([&] { return focusIn(window) == GetDlgItem(dialog, 0x480); }));
-    ASSERT_TRUE(typeLetters(L"x"));
-    ASSERT_TRUE(within([&] { return lettersOf(GetDlgItem(dialog, 0x480)) == L"x"; }));
-    ASSERT_TRUE(pressKeys({VK_RETURN}));
-    EXPECT_TRUE(selected({0, 1}));
+    ASSERT_NO_FATAL_FAILURE(findFirstX("x y x", &dialog));
     ASSERT_TRUE(pressKeys({VK_ESCAPE}));
     ASSERT_TRUE(within([&] { return !IsWindow(dialog); }));
     ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
@@ -115,6 +123,49 @@ TEST_F(HostedFind, PastTheLastMatchItInformsAndWithoutMemoryItSaysSo) {
     EXPECT_EQ(pixelsOf(noMemory.icon), pixelsOf(LoadIconA(nullptr, IDI_HAND)));
     EXPECT_TRUE(selected({0, 0})) << "the selection moved";
     EXPECT_EQ(engineLiveBlocks(), liveBlocks);
+}
+
+// The Find dialog's message is registered, so any program may send it: one
+// whose lParam is not the window's own request changes nothing, whatever it
+// points at, and the dialog goes on finding what it was given.
+TEST_F(HostedFind, ARequestThatIsNotTheDialogsChangesNothing) {
+    HWND dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(findFirstX("x y x y x", &dialog));
+
+    wchar_t strayText[] = L"y";
+    FINDREPLACEW search{};
+    search.lStructSize = sizeof search;
+    search.hwndOwner = window;
+    search.Flags = FR_FINDNEXT | FR_DOWN;
+    search.lpstrFindWhat = strayText;
+    search.wFindWhatLen = 2;
+    FINDREPLACEW end = search;
+    end.Flags = FR_DIALOGTERM;
+    struct Case {
+        const char* what;
+        LPARAM lParam;
+        Selection next; // what Enter in the dialog selects afterwards
+    };
+    const Case cases[] = {
+        {"a search of another's", reinterpret_cast<LPARAM>(&search), {4, 5}},
+        {"the end of another's dialog", reinterpret_cast<LPARAM>(&end), {8, 9}},
+        {"no request at all", 0, {0, 1}},
+    };
+    const UINT request = RegisterWindowMessageW(FINDMSGSTRINGW);
+    Selection before{0, 1};
+    for (const Case& stray : cases) {
+        SendMessageW(window, request, 0, stray.lParam);
+        EXPECT_FALSE(within([&] { return !(selectionOf(control(IDC_RESULT)) == before); }, 1000))
+            << stray.what << " moved the selection";
+        ASSERT_TRUE(IsWindow(dialog)) << stray.what;
+        ASSERT_TRUE(focusControl(dialog, GetDlgItem(dialog, 0x480))) << stray.what;
+        if (stray.next == Selection{0, 1}) { // past the last match: from the start again
+            SendMessageA(control(IDC_RESULT), EM_SETSEL, 0, 0);
+        }
+        ASSERT_TRUE(pressKeys({VK_RETURN}));
+        EXPECT_TRUE(selected(stray.next)) << stray.what << ": the dialog finds no more";
+        before = stray.next;
+    }
 }
 
 } // namespace

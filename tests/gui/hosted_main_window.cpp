@@ -51,7 +51,7 @@ void HostedMainWindow::TearDown() {
                                   })) != nullptr;
         });
     if (window)
-        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        closeWindow(window);
     if (host.joinable())
         host.join();
     SorvaneTest::TearDown();

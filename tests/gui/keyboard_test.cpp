@@ -54,13 +54,14 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
     exitWith(launch);
 }
 
-// Escape, Alt+F4 and the close box end the dialog as Exit does.
+// Escape, Alt+F4 and the close box end the dialog as Exit does, at once
+// when there is no text to lose: a file loaded and cooked.
 TEST_F(Keyboard, EscapeAltF4AndTheCloseBoxExit) {
+    writeFile(folder / "form.txt", "a=1");
     for (const char* way : {"Escape", "alt+F4", "the close box"}) {
-        Launch launch("", folder, tmp);
+        Launch launch("form.txt", folder, tmp);
         start(launch);
-        paste(IDC_SOURCE, "a=1");
-        click(IDC_COOK);
+        ASSERT_TRUE(within([&] { return text(IDC_RESULT) == "a:  1\r\n"; })) << way;
         ASSERT_EQ(scratchFiles(tmp).size(), 1u) << way;
         if (std::string(way) == "the close box") {
             const POINT at = closeBoxOf(window);

@@ -131,7 +131,7 @@ TEST_F(Names, ASecondLaunchHandsOverANameInAnyScript) {
 
 // What a second launch sends, seen by a window of this process that stands
 // in for the running copy: the mutex taken and a dialog-class window with the
-// caption "Sorvane", which records each hand-over.
+// caption "Sorvane" and the main window's mark, which records each hand-over.
 class RecordingReceiver {
   public:
     struct HandOver {
@@ -145,15 +145,19 @@ class RecordingReceiver {
             threadId = GetCurrentThreadId();
             HWND made = CreateWindowExA(0, "#32770", "Sorvane", WS_POPUP, 0, 0, 10, 10, nullptr,
                                         nullptr, nullptr, nullptr);
-            if (made)
+            if (made) {
                 SetWindowLongPtrA(made, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record));
+                SetPropA(made, handOverMark, reinterpret_cast<HANDLE>(1));
+            }
             window = made;
             ready = true;
             MSG message;
             while (!done && GetMessageA(&message, nullptr, 0, 0))
                 DispatchMessageA(&message);
-            if (made)
+            if (made) {
+                RemovePropA(made, handOverMark);
                 DestroyWindow(made);
+            }
         });
         within([&] { return ready.load(); });
     }

@@ -412,6 +412,35 @@ TEST_F(Printing, CancelInThePrintDialogPrintsNothingAndSaysNothing) {
     exitWith(launch);
 }
 
+// Ctrl+P prints as Print does, from either box and from a button with the
+// focus; with the result box empty, Print is disabled and the key does nothing.
+TEST_F(Printing, CtrlPPrintsAsPrintDoes) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    ASSERT_FALSE(enabled(IDC_PRINT));
+    ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+    ASSERT_TRUE(pressKeys({VK_CONTROL, 'P'}));
+    EXPECT_EQ(findBox("Print", 1500).window, nullptr) << "Ctrl+P printed with Print disabled";
+    replace(IDC_RESULT, "printed by Ctrl+P\r\n");
+    for (int in : {IDC_SOURCE, IDC_RESULT, IDC_ABOUT}) {
+        SCOPED_TRACE("Ctrl+P in control " + std::to_string(in));
+        DeleteFileA(paperPath().c_str());
+        ASSERT_TRUE(focusControl(window, control(in)));
+        ASSERT_TRUE(pressKeys({VK_CONTROL, 'P'}));
+        const ShownBox dialog = findBox("Print");
+        ASSERT_NE(dialog.window, nullptr) << "Ctrl+P opened no Print dialog";
+        EXPECT_EQ(dialog.owner, window);
+        answer(dialog.window, IDOK);
+        ASSERT_TRUE(printEnded()) << "the print did not end";
+        const auto pages = paper();
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].size(), 1u);
+        EXPECT_EQ(pages[0][0].text, "printed by Ctrl+P");
+        activateAfterBox();
+    }
+    exitWith(launch);
+}
+
 TEST_F(Printing, CancelInSorvanePrintingStopsThePrint) {
     Launch launch("", folder, tmp);
     start(launch);
@@ -643,12 +672,20 @@ TEST_F(Printing, ACloseDuringPrintingEndsTheProgramAfterwards) {
         const Listing listing = pagesInResultBox(20);
         HWND dialog = pressPrint();
         ASSERT_NE(dialog, nullptr) << closed.what;
-        if (closed.inDialog)
+        // The listing was put in by hand: the close asks first, and is told Yes.
+        const auto closeAnsweringYes = [&] {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            const ShownBox asked = closeQuestion(window);
+            ASSERT_NE(asked.window, nullptr) << closed.what << ": the close did not ask";
+            SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
+        };
+        if (closed.inDialog) {
+            ASSERT_NO_FATAL_FAILURE(closeAnsweringYes());
+        }
         answer(dialog, closed.answer);
         if (!closed.inDialog) {
             ASSERT_TRUE(within([&] { return printingWindow() != nullptr; })) << closed.what;
-            PostMessageA(window, WM_CLOSE, 0, 0);
+            ASSERT_NO_FATAL_FAILURE(closeAnsweringYes());
         }
         EXPECT_EQ(launch.exitCode(60000), 1) << closed.what;
         if (closed.answer == IDOK)

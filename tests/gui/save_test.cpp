@@ -499,7 +499,8 @@ TEST_F(Saving, ACookDuringAnAppendsMessageLeavesOneRecord) {
 }
 
 // A close that comes while Save's dialog or message box stands ends the
-// program once that has gone.
+// program once that has gone; with text that is not saved, once the user
+// has said Yes to the question that it asks over that box.
 TEST_F(Saving, ACloseDuringTheDialogOrAMessageEndsTheProgramAfterwards) {
     {
         Launch launch("", folder, tmp);
@@ -509,6 +510,11 @@ TEST_F(Saving, ACloseDuringTheDialogOrAMessageEndsTheProgramAfterwards) {
         HWND dialog = openSave();
         ASSERT_NE(dialog, nullptr);
         PostMessageA(window, WM_CLOSE, 0, 0);
+        // The typed form is not saved: the question first, over the dialog.
+        const ShownBox asked = closeQuestion(window);
+        ASSERT_NE(asked.window, nullptr) << "the close did not ask";
+        EXPECT_EQ(asked.owner, dialog);
+        SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
         EXPECT_EQ(launch.exitCode(500), -1) << "ended with the Save As dialog up";
         EXPECT_TRUE(IsWindow(dialog));
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -524,7 +530,11 @@ TEST_F(Saving, ACloseDuringTheDialogOrAMessageEndsTheProgramAfterwards) {
         chooseSave(dialog, 4, (folder / "record.txt").string());
         const ShownBox box = findBox("Error");
         ASSERT_NE(box.window, nullptr) << "no message \"Error\"";
-        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        const ShownBox asked = closeQuestion(window);
+        ASSERT_NE(asked.window, nullptr) << "the close did not ask";
+        EXPECT_EQ(asked.owner, box.window);
+        SendMessageA(asked.window, WM_COMMAND, IDYES, 0);
         EXPECT_EQ(launch.exitCode(500), -1) << "ended with the message up";
         SendMessageA(box.window, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(launch.exitCode(), 1) << "after the message was dismissed";

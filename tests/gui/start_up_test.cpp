@@ -4,6 +4,7 @@
 #include "pointing.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,17 +49,77 @@ TEST_F(StartUp, ASecondLaunchHandsItsFileToTheRunningWindow) {
     exitWith(first);
 }
 
+// A box of the window's own can bear the window's caption: the message past
+// Find's last match, the question before a close. A second launch finds the
+// window under it all the same, and its file is loaded and cooked while the
+// box stands; the box is answered afterwards.
+TEST_F(StartUp, AHandOverReachesTheWindowUnderABoxOfItsCaption) {
+    writeFile(folder / "form.txt", "q=handed");
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* text;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the message past the last match",
+         [&] {
+             paste(IDC_RESULT, "abc");
+             ASSERT_TRUE(focusControl(window, control(IDC_RESULT)));
+             ASSERT_TRUE(pressKeys({VK_CONTROL, 'F'}));
+             const ShownBox find = findBox("Find");
+             ASSERT_NE(find.window, nullptr);
+             HWND field = GetDlgItem(find.window, 0x480);
+             ASSERT_TRUE(within([&] { return focusIn(window) == field; }));
+             ASSERT_TRUE(typeLetters(L"zzz"));
+             ASSERT_TRUE(within([&] { return lettersOf(field) == L"zzz"; }));
+             ASSERT_TRUE(pressKeys({VK_RETURN}));
+         },
+         "Cannot find \"zzz\"", IDOK},
+        {"the question before a close",
+         [&] {
+             ASSERT_TRUE(focusControl(window, control(IDC_SOURCE)));
+             ASSERT_TRUE(typeLetters(L"typed"));
+             ASSERT_TRUE(within([&] { return text(IDC_SOURCE) == "typed"; }));
+             ASSERT_TRUE(pressKeys({VK_ESCAPE}));
+         },
+         closeQuestionText, IDNO},
+    };
+    for (const Case& box : cases) {
+        SCOPED_TRACE(box.what);
+        Launch first("", folder, tmp);
+        start(first);
+        ASSERT_NO_FATAL_FAILURE(box.raise());
+        const ShownBox standing = boxOverWindow(window, "Sorvane");
+        ASSERT_NE(standing.window, nullptr) << "no box";
+        ASSERT_EQ(standing.text, box.text);
+
+        Launch second("form.txt", folder, tmp);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  handed\r\n"; }))
+            << "the file was lost: the result box shows " << text(IDC_RESULT);
+        EXPECT_EQ(text(IDC_SOURCE), "q=handed");
+        EXPECT_TRUE(IsWindow(standing.window)) << "the box went with the hand-over";
+        SendMessageA(standing.window, WM_COMMAND, box.answer, 0);
+        EXPECT_TRUE(within([&] { return !IsWindow(standing.window) && IsWindowEnabled(window); }));
+        EXPECT_EQ(text(IDC_RESULT), "q:  handed\r\n");
+        EXPECT_EQ(first.exitCode(0), -1);
+        exitWith(first);
+    }
+}
+
 // Between the first launch's mutex and its window there is a moment without
 // one. A launch right behind the first waits for the window, and hands over;
 // one whose running copy never shows a window says so, and one whose running
-// copy ends meanwhile opens the file itself.
+// copy ends meanwhile, or has ended without a window, opens the file itself.
 TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
     writeFile(folder / "form.txt", "q=waited");
+    const char mutexName[] = "Sorvane Single Instance Mutex";
     {
         // The second starts as soon as the first holds the mutex.
         Launch first("", folder, tmp);
-        ASSERT_TRUE(within([] {
-            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "Sorvane Single Instance Mutex");
+        ASSERT_TRUE(within([&] {
+            HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, mutexName);
             if (mutex)
                 CloseHandle(mutex);
             return mutex != nullptr;
@@ -71,7 +132,7 @@ TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
         exitWith(first);
     }
     // The mutex held by a program that makes no window, this one.
-    HANDLE held = CreateMutexA(nullptr, TRUE, "Sorvane Single Instance Mutex");
+    HANDLE held = CreateMutexA(nullptr, TRUE, mutexName);
     ASSERT_NE(held, nullptr) << "error " << GetLastError();
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     {
@@ -83,12 +144,32 @@ TEST_F(StartUp, ALaunchRightBehindTheFirstWaitsForItsWindow) {
         EXPECT_EQ(stuck.exitCode(), 0);
     }
     {
+        // A running copy takes a while to show its window: a launch that
+        // finds it without one waits seconds for it, not a moment.
         Launch behind("form.txt", folder, tmp);
+        EXPECT_TRUE(within([&] { return handlesOf(held) >= 2; }))
+            << "the launch did not open the mutex";
+        EXPECT_EQ(findBox("Failed to hand over the file", 1500).window, nullptr)
+            << "the launch gave up waiting at once";
         ReleaseMutex(held);
-        CloseHandle(held);
         start(behind);
         EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000));
         exitWith(behind);
+    }
+    CloseHandle(held);
+    {
+        // A first copy that ended without a window and without letting the
+        // mutex go: its thread's end abandons the mutex, which stays while a
+        // handle of this program's is open.
+        HANDLE abandoned = nullptr;
+        std::thread([&] { abandoned = CreateMutexA(nullptr, TRUE, mutexName); }).join();
+        ASSERT_NE(abandoned, nullptr);
+        Launch after("form.txt", folder, tmp);
+        start(after);
+        EXPECT_TRUE(within([&] { return text(IDC_RESULT) == "q:  waited\r\n"; }, 20000))
+            << "the result box shows " << text(IDC_RESULT);
+        CloseHandle(abandoned);
+        exitWith(after);
     }
 }
 
