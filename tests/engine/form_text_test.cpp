@@ -557,8 +557,9 @@ TEST(FormText, TheVariablesOfAQueryAndItsPartsAreCountedTogether) {
         clearMessages();
         const Found found = findAndParse(given);
         EXPECT_EQ(found.variables.has_value(), !oneMore);
-        if (found.variables)
+        if (found.variables) {
             EXPECT_EQ(found.variables->size(), 32767u);
+        }
         const std::vector<ShownMessage> refused = {
             {"decodeandaccomodatedata", "too many variables: at most 32767 can be cooked at once",
              false}};
