@@ -34,6 +34,11 @@ struct BoxRecord {
     // While its text is taken out and put back as it was, as a resize does:
     // what the box held, its paste's undo among it, still stands.
     bool puttingBack = false;
+    // Whether a file holds its text, or what the text follows from, so that
+    // closing loses nothing of it; and whether it is unedited since the
+    // latest cook (unsaved_text.cpp).
+    bool kept = true;
+    bool sinceCook = false;
 };
 
 // The window has two boxes, and each has a word-break procedure of its own,

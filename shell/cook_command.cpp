@@ -13,7 +13,7 @@ static void setResultText(void* window, const char* text) {
     HWND result = GetDlgItem(static_cast<HWND>(window), IDC_RESULT);
     double wanted = 0;
     if (setBoxText(result, text, &wanted)) {
-        noteCooked();
+        noteCooked(static_cast<HWND>(window));
         return;
     }
     SetWindowTextW(result, L"");

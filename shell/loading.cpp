@@ -39,7 +39,7 @@ void loadIntoSource(HWND window, const char* path, bool focusCook) {
         showMemoryShortfall(window, "Failed to allocate enough memory!", wanted);
         return;
     }
-    noteSourceLoaded();
+    noteSourceLoaded(window);
     EnableWindow(GetDlgItem(window, IDC_COOK), TRUE);
     if (focusCook)
         SetFocus(GetDlgItem(window, IDC_COOK));

@@ -125,7 +125,7 @@ static void runCommand(HWND window, void (*command)(HWND)) {
 }
 
 static void saveCommand(HWND window) {
-    noteSaved(saveResults(window));
+    noteSaved(window, saveResults(window));
 }
 
 static void route(HWND window, WPARAM wParam) {
@@ -142,7 +142,7 @@ static void route(HWND window, WPARAM wParam) {
     case IDC_RESULT:
         if (HIWORD(wParam) == EN_CHANGE && !fillingBox()) {
             noteBoxEdited(GetDlgItem(window, LOWORD(wParam)));
-            noteUserEdit(LOWORD(wParam));
+            noteUserEdit(GetDlgItem(window, LOWORD(wParam)));
             forgetPasteUndo(GetDlgItem(window, LOWORD(wParam)));
             updateButtonStates(window);
         }

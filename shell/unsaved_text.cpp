@@ -6,33 +6,47 @@
 // holds every variable of that listing, but none of a hand edit.
 #include "unsaved_text.h"
 #include "../resources/resource.h"
+#include "box_record.h"
+
+#include <initializer_list>
 
 namespace {
 
-struct Keeping {
-    bool kept = true;       // a file holds the text, or what it follows from
-    bool sinceCook = false; // unedited since the latest cook
-};
-Keeping source, result;
 bool recordOfCook; // the TAB scratch file holds the latest cook's record
+
+// What is kept of the window's box id, in its record; a box that can have no
+// record (more boxes than there are records) counts as kept.
+BoxRecord& keepingOf(HWND window, int id) {
+    static BoxRecord none;
+    BoxRecord* record = boxRecordFor(GetDlgItem(window, id));
+    none = BoxRecord{};
+    return record ? *record : none;
+}
 
 } // namespace
 
 void startUnsavedText() {
-    source = result = Keeping{};
     recordOfCook = false;
 }
 
-void noteSourceLoaded() {
-    source = {true, false};
+void noteSourceLoaded(HWND window) {
+    BoxRecord& source = keepingOf(window, IDC_SOURCE);
+    source.kept = true;
+    source.sinceCook = false;
 }
 
-void noteUserEdit(int box) {
-    (box == IDC_SOURCE ? source : result) = {false, false};
+void noteUserEdit(HWND box) {
+    if (BoxRecord* record = boxRecordFor(box)) {
+        record->kept = false;
+        record->sinceCook = false;
+    }
 }
 
-void noteCooked() {
-    result = {source.kept, true};
+void noteCooked(HWND window) {
+    BoxRecord& source = keepingOf(window, IDC_SOURCE);
+    BoxRecord& result = keepingOf(window, IDC_RESULT);
+    result.kept = source.kept;
+    result.sinceCook = true;
     source.sinceCook = true;
     recordOfCook = false;
 }
@@ -41,7 +55,9 @@ void noteCookRecord() {
     recordOfCook = true;
 }
 
-void noteSaved(Saved what) {
+void noteSaved(HWND window, Saved what) {
+    BoxRecord& source = keepingOf(window, IDC_SOURCE);
+    BoxRecord& result = keepingOf(window, IDC_RESULT);
     switch (what) {
     case Saved::nothing:
         break;
@@ -62,6 +78,8 @@ void noteSaved(Saved what) {
 }
 
 bool textToLose(HWND window) {
-    return (!source.kept && GetWindowTextLengthW(GetDlgItem(window, IDC_SOURCE)) > 0) ||
-           (!result.kept && GetWindowTextLengthW(GetDlgItem(window, IDC_RESULT)) > 0);
+    for (int id : {IDC_SOURCE, IDC_RESULT})
+        if (!keepingOf(window, id).kept && GetWindowTextLengthW(GetDlgItem(window, id)) > 0)
+            return true;
+    return false;
 }

@@ -10,19 +10,18 @@
 void startUnsavedText();
 
 // The source box holds a file's text, as the file holds it.
-void noteSourceLoaded();
+void noteSourceLoaded(HWND window);
 
-// An edit of the user's in box IDC_SOURCE or IDC_RESULT: typed, pasted, cut,
-// undone.
-void noteUserEdit(int box);
+// An edit of the user's in a box: typed, pasted, cut, undone.
+void noteUserEdit(HWND box);
 
-// A cook has put its listing into the result box, and, when record, its
-// TAB-delimited record into the scratch file that Save copies.
-void noteCooked();
+// A cook has put its listing into the result box, and its TAB-delimited
+// record into the scratch file that Save copies.
+void noteCooked(HWND window);
 void noteCookRecord();
 
 // Save has written what.
-void noteSaved(Saved what);
+void noteSaved(HWND window, Saved what);
 
 // Whether a box holds text that the user would lose.
 bool textToLose(HWND window);
