@@ -70,6 +70,11 @@ struct BlockWriter {
                                : sizeof blanks - 1);
     }
 
+    // Drops what has not been handed on yet: a failed output writes no more.
+    void discard() {
+        used = 0;
+    }
+
     void flush() {
         if (used)
             std::fwrite(block, 1, used, stream);

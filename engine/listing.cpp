@@ -229,11 +229,15 @@ void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
 }
 
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body) {
-    if (body.cutShort)
-        out.appendText("(body cut short: no closing boundary)\n");
+    if (body.cutShort) {
+        out.put('(');
+        out.appendText(cutShortNote);
+        out.appendText(")\n");
+    }
     if (!body.type)
         return;
-    out.appendText("(body not cooked: ");
+    out.put('(');
+    out.appendText(notCookedNote);
     out.append(body.type, body.length);
     out.appendText(")\n");
 }

@@ -47,8 +47,11 @@ ToolRun runTool(const std::string& input, std::vector<const char*> args) {
 
 TEST(CookTool, EveryAllocationFailureIsOneLineAndStatusOne) {
     const std::string input = "a=1&b=hello+world&c=" + std::string(100000, 'x');
-    for (const auto& args : {std::vector<const char*>{}, std::vector<const char*>{"--tab"},
-                             std::vector<const char*>{"--crlf"}}) {
+    for (const auto& args :
+         {std::vector<const char*>{}, std::vector<const char*>{"--tab"},
+          std::vector<const char*>{"--crlf"}, std::vector<const char*>{"--json"},
+          std::vector<const char*>{"--lines"}, std::vector<const char*>{"--tab", "--header"},
+          std::vector<const char*>{"--get", "a"}}) {
         for (unsigned long nth = 1;; ++nth) {
             const long live = engineLiveBlocks();
             failAllocation(nth);
