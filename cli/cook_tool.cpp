@@ -4,8 +4,12 @@
 #include "../engine/files.h"
 #include "../engine/form_text.h"
 #include "../engine/listing.h"
+#include "../engine/memory.h"
 #include "../engine/query_parser.h"
 #include "../engine/report_error.h"
+#ifdef _WIN32
+#include "../engine/text_encoding.h"
+#endif
 #include "parallel_cook.h"
 #include "read_input.h"
 #include "shared_work.h"
@@ -131,3 +135,25 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     // As grep does: no such variable, nothing written, status 1.
     return format.kind == OutputKind::get && found == 0 ? 1 : 0;
 }
+
+#ifdef _WIN32
+int runCookToolWide(int argc, wchar_t** wideArgv, std::FILE* in, std::FILE* out, std::FILE* err) {
+    // One block for the pointers, then one for each argument.
+    char** argv = static_cast<char**>(engineAlloc(sizeof(char*) * (argc + 1)));
+    int made = 0;
+    if (argv) {
+        while (made < argc && (argv[made] = narrowPath(wideArgv[made])))
+            ++made;
+        argv[made] = nullptr;
+    }
+    int status = 1;
+    if (made == argc)
+        status = runCookTool(argc, argv, in, out, err);
+    else
+        std::fputs("sorvane-cook: out of memory while reading the command line\n", err);
+    for (int i = 0; i < made; ++i)
+        engineFree(argv[i]);
+    engineFree(argv);
+    return status;
+}
+#endif

@@ -153,6 +153,17 @@ check "32768 variables in a file" 1 '' '^sorvane-cook: over\.txt: too many varia
     /dev/null over.txt
 check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
 
+# Names in scripts that no one code page holds: Cyrillic, CJK and an emoji,
+# in a file's name and in a folder's, and a value of such a name for --get.
+mkdir -p 'папка 表'
+printf 'имя=%%D0%%96&%%E5%%90%%8D=%%F0%%9F%%98%%80' >'папка 表/Привет 表单 😀.txt'
+check "a file named in Cyrillic, CJK and emoji" 0 'имя:  Ж\n名:  😀\n' '' /dev/null \
+    'папка 表/Привет 表单 😀.txt'
+check "--get a name in Cyrillic" 0 'Ж\n' '' /dev/null --get имя 'папка 表/Привет 表单 😀.txt'
+check "--get a name in CJK, -0" 0 '😀\0' '' /dev/null -0 --get 名 'папка 表/Привет 表单 😀.txt'
+check "a missing file named in Cyrillic" 1 '' '^sorvane-cook: папка 表/нет 😀\.txt: No such file or directory$' \
+    /dev/null 'папка 表/нет 😀.txt'
+
 # A whole URL or request cooks as the form it carries; --form takes any text
 # as the form itself.
 printf 'https://app.example/cb#access_token=abc&state=xyz' >oauth.txt
