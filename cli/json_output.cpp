@@ -1,8 +1,6 @@
 #include "json_output.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "byte_runs.h"
 
 namespace {
 
@@ -84,27 +82,19 @@ void writeEscape(BlockWriter& out, unsigned char c) {
 }
 
 // How many bytes from at on are plain: ASCII that a string holds as it is.
-std::size_t plainRun(const unsigned char* bytes, std::size_t at, std::size_t length) {
-    std::size_t end = at;
+std::size_t plainRun(const char* bytes, std::size_t at, std::size_t length) {
+    return unmarkedRun(
+        bytes, at, length, [](char c) { return special(static_cast<unsigned char>(c)); },
+        [](auto v) {
 #ifdef __SSE2__
-    const __m128i control = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (length - end >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
-        // Signed: the bytes of 128 and above are below 0x20 too.
-        const __m128i found =
-            _mm_or_si128(_mm_cmplt_epi8(v, control),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found));
-        if (bits)
-            return end + static_cast<std::size_t>(__builtin_ctz(bits)) - at;
-        end += 16;
-    }
+            // Signed: the bytes of 128 and above are below 0x20 too.
+            return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+#else
+            return v;
 #endif
-    while (end < length && !special(bytes[end]))
-        ++end;
-    return end - at;
+        });
 }
 
 } // namespace
@@ -114,26 +104,27 @@ std::size_t plainRun(const unsigned char* bytes, std::size_t at, std::size_t len
 static bool writeJsonCharacters(BlockWriter& out, const char* text, std::size_t length) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     bool wellFormed = true;
+    std::size_t kept = 0; // the bytes before it are written; those from it on are as they stand
     for (std::size_t at = 0; at < length;) {
-        const std::size_t plain = plainRun(bytes, at, length);
-        out.append(text + at, plain);
-        at += plain;
+        at += plainRun(text, at, length);
         if (at == length)
             break;
-        if (bytes[at] < 0x80) {
-            writeEscape(out, bytes[at++]);
+        const int sequence = bytes[at] < 0x80 ? 0 : sequenceAt(bytes + at, length - at);
+        if (sequence > 0) { // a well-formed letter stays with the bytes around it
+            at += static_cast<std::size_t>(sequence);
             continue;
         }
-        const int sequence = sequenceAt(bytes + at, length - at);
-        if (sequence > 0) {
-            out.append(text + at, static_cast<std::size_t>(sequence));
-            at += static_cast<std::size_t>(sequence);
+        out.append(text + kept, at - kept);
+        if (sequence == 0) {
+            writeEscape(out, bytes[at++]);
         } else {
             out.append("\xEF\xBF\xBD", 3); // U+FFFD
             at += static_cast<std::size_t>(-sequence);
             wellFormed = false;
         }
+        kept = at;
     }
+    out.append(text + kept, length - kept);
     return wellFormed;
 }
 

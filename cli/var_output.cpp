@@ -2,13 +2,10 @@
 
 #include "../engine/listing.h"
 #include "../engine/tab_record.h"
+#include "byte_runs.h"
 #include "json_output.h"
 
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -19,23 +16,16 @@ bool escaped(char c) {
 
 // How many bytes from at on need no escape.
 std::size_t unescapedRun(const char* bytes, std::size_t at, std::size_t length) {
-    std::size_t end = at;
+    return unmarkedRun(bytes, at, length, escaped, [](auto v) {
 #ifdef __SSE2__
-    while (length - end >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
-        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found));
-        if (bits)
-            return end + static_cast<std::size_t>(__builtin_ctz(bits)) - at;
-        end += 16;
-    }
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+#else
+        return v;
 #endif
-    while (end < length && !escaped(bytes[end]))
-        ++end;
-    return end - at;
+    });
 }
 
 // The bytes with a line feed, carriage return, TAB and backslash written as
@@ -124,7 +114,7 @@ void writeOutputEnd(BlockWriter& out, const OutputFormat& format, const Uncooked
         return;
     bool first = variables == 0;
     if (body.cutShort) {
-        writeJsonNote(out, first, cutShortNote, nullptr, 0);
+        writeJsonNote(out, first, cutShortNote, "", 0);
         first = false;
     }
     if (body.type) {
