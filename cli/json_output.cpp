@@ -49,36 +49,21 @@ bool special(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
+// A byte as an escape: its short one where JSON has one, else \u00XX.
 void writeEscape(BlockWriter& out, unsigned char c) {
+    static const char shortEscapes[][2] = {{'"', '"'},  {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'},
+                                           {'\n', 'n'}, {'\r', 'r'},  {'\t', 't'}};
     static const char hex[] = "0123456789abcdef";
     out.put('\\');
-    switch (c) {
-    case '"':
-        out.put('"');
-        return;
-    case '\\':
-        out.put('\\');
-        return;
-    case '\b':
-        out.put('b');
-        return;
-    case '\f':
-        out.put('f');
-        return;
-    case '\n':
-        out.put('n');
-        return;
-    case '\r':
-        out.put('r');
-        return;
-    case '\t':
-        out.put('t');
-        return;
-    default:
-        out.append("u00", 3);
-        out.put(hex[c >> 4]);
-        out.put(hex[c & 15]);
+    for (const auto& escape : shortEscapes) {
+        if (c == static_cast<unsigned char>(escape[0])) {
+            out.put(escape[1]);
+            return;
+        }
     }
+    out.append("u00", 3);
+    out.put(hex[c >> 4]);
+    out.put(hex[c & 15]);
 }
 
 // How many bytes from at on are plain: ASCII that a string holds as it is.
