@@ -2,7 +2,9 @@
 // large writes: a listing of megabytes is built from many pieces of a few bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,41 @@ struct BlockWriter {
         for (int i = 0; i < 4; ++i)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used + 16 * i), window[i]);
         used += count;
+    }
+
+    // The same, with indent spaces after each byte whose bit is set in after
+    // (the line feeds of the window, up to count).
+    void appendWindowIndented(const __m128i (&window)[4], std::size_t count, uint64_t after,
+                              int indent) {
+        alignas(16) char bytes[128];
+        for (int i = 0; i < 4; ++i)
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), window[i]);
+        // Each stretch is stored 64 bytes wide and its spaces 16 wide.
+        const std::size_t feeds = static_cast<std::size_t>(std::popcount(after));
+        if (indent < 0 || indent > 16 ||
+            sizeof block - used < count + feeds * static_cast<std::size_t>(indent) + 64) {
+            std::size_t from = 0;
+            for (; after; after &= after - 1) {
+                const std::size_t feed = static_cast<std::size_t>(std::countr_zero(after));
+                append(bytes + from, feed + 1 - from);
+                spaces(indent);
+                from = feed + 1;
+            }
+            append(bytes + from, count - from);
+            return;
+        }
+        const __m128i blanks = _mm_set1_epi8(' ');
+        std::size_t from = 0;
+        for (; after; after &= after - 1) {
+            const std::size_t feed = static_cast<std::size_t>(std::countr_zero(after));
+            std::memcpy(block + used, bytes + from, 64);
+            used += feed + 1 - from;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used), blanks);
+            used += static_cast<std::size_t>(indent);
+            from = feed + 1;
+        }
+        std::memcpy(block + used, bytes + from, 64);
+        used += count - from;
     }
 #endif
 
