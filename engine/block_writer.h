@@ -59,10 +59,9 @@ struct BlockWriter {
         alignas(16) char bytes[128];
         for (int i = 0; i < 4; ++i)
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), window[i]);
-        // Each stretch is stored 64 bytes wide and its spaces 16 wide.
-        const std::size_t feeds = static_cast<std::size_t>(std::popcount(after));
-        if (indent < 0 || indent > 16 ||
-            sizeof block - used < count + feeds * static_cast<std::size_t>(indent) + 64) {
+        // Each stretch is stored 64 bytes wide and its spaces 16 wide: room
+        // for 64 stretches of 64 bytes and their spaces will do.
+        if (indent < 0 || indent > 16 || sizeof block - used < 64 * (64 + 16)) {
             std::size_t from = 0;
             for (; after; after &= after - 1) {
                 const std::size_t feed = static_cast<std::size_t>(std::countr_zero(after));

@@ -268,6 +268,28 @@ PieceTally tallyPieces(const char* text, std::size_t from, std::size_t to) {
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i zero = _mm_setzero_si128();
     unsigned specialBits = 0;
+    // Form text seldom holds a byte below 33: 64 bytes at a time, the exact
+    // test only for those that do.
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; to - at >= 64; at += 64) {
+        __m128i bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * i));
+        const __m128i least =
+            _mm_min_epu8(_mm_min_epu8(bytes[0], bytes[1]), _mm_min_epu8(bytes[2], bytes[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, space), space))) {
+            for (const __m128i& some : bytes)
+                specialBits |= whiteBits(some) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(some, zero)));
+        }
+        uint64_t found = 0;
+        for (int i = 0; i < 4; ++i)
+            found |= static_cast<uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], ampersand))))
+                     << (16 * i);
+        for (; found; found &= found - 1)
+            ampersandAt(at + static_cast<std::size_t>(std::countr_zero(found)));
+    }
     for (; to - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         specialBits |= whiteBits(bytes) |
