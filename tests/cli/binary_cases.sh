@@ -93,6 +93,12 @@ check "a long value wraps" 0 \
     'comment:  Please ring the bell twice at the side door and \n    wait there.\n' '' bell.txt
 check "a zero byte ends the text" 0 'a:  1\nb:  2\n' '' zero.bin
 check "a zero byte ends the text of a file" 0 'a:  1\nb:  2\n' '' /dev/null zero.bin
+# Escapes cut short by the end of their piece, with text enough after it for
+# the decoding's wide reads to reach into: each piece reads as itself alone.
+y100=$(head -c 100 /dev/zero | tr '\0' 'y')
+printf 'a=x%%4&b=%%41%%&c=%%%%41+&e=%%2&f=%%41%%42%%4&d=%s' "$y100" >cut-escapes.txt
+check "escapes cut short by the end of a piece" 0 \
+    "a:  x%4\nb:  A%\nc:  T1 \ne:  %2\nf:  AB%4\nd:  \n    $y100\n" '' cut-escapes.txt
 check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
