@@ -128,7 +128,7 @@ void openHomepage(HWND window) {
     // The shell opens the shortcut by its name in its folder, the path less
     // its last part, both in UTF-16: a folder in any script.
     static wchar_t folder[widePathRoom];
-    const bool named = widenPathInto(path, folder, widePathRoom);
+    const bool named = widenPathAsGivenInto(path, folder, widePathRoom);
     engineFree(path);
     if (!named)
         return;

@@ -88,11 +88,17 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     const std::size_t length = plain ? input.length : removeWhitespaceLength(text);
     const PieceCount counted =
         plain ? countOfTally(input.tally, length) : countPieces(text, length);
+    // A multipart body's parts follow the form text's variables.
+    const std::size_t parts = form.multipart.counted.vars;
     // Told here, with the input's name: the engine's own message names its function.
-    if (counted.pieces > static_cast<std::size_t>(maxCgiVars)) {
+    if (counted.pieces + parts > static_cast<std::size_t>(maxCgiVars)) {
         std::fprintf(errors, "sorvane-cook: %s: too many variables (at most 32,767)\n", name);
         return 1;
     }
+
+    PartBlocks partBlocks;
+    if (!startFoundParts(form, partBlocks))
+        return 1;
 
     errno = 0;
     std::FILE* sink = options.crlf ? textView(out) : out;
@@ -105,7 +111,8 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     std::size_t found = 0; // --get: the values written
     {
         BlockWriter writer(sink);
-        decoded = writeOutputStart(writer, format, text, length, counted);
+        decoded =
+            writeOutputStart(writer, format, text, length, counted, input.text, form, partBlocks);
         unsigned threads = 1;
         if constexpr (threaded) {
             if (length >= parallelFrom)
@@ -119,8 +126,13 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             decoded = decodeEachVar(text, length, counted, writeVar, &output);
             found = output.found;
         }
+        if (decoded && parts) {
+            VarOutput output{writer, format, counted.pieces == 0};
+            decoded = eachFoundPartVar(input.text, form, partBlocks, writeVar, &output);
+            found += output.found;
+        }
         if (decoded)
-            writeOutputEnd(writer, format, form.uncooked, counted.pieces);
+            writeOutputEnd(writer, format, form.uncooked, counted.pieces + parts);
         else
             writer.discard();
     }

@@ -1,5 +1,7 @@
 #include "json_output.h"
 
+#include "json_inside.h"
+
 #include "byte_runs.h"
 
 namespace {
@@ -168,10 +170,12 @@ void writeJsonObjectEnd(BlockWriter& out) {
 }
 
 void writeJsonVar(BlockWriter& out, bool first, const char* name, std::size_t nameLength,
-                  const char* value, std::size_t valueLength) {
+                  const char* value, std::size_t valueLength, bool inside) {
     writeJsonObjectStart(out, first);
     writeJsonTextMember(out, "name", true, name, nameLength);
     writeJsonTextMember(out, "value", false, value, valueLength);
+    if (inside)
+        writeJsonInside(out, value, valueLength);
     writeJsonObjectEnd(out);
 }
 

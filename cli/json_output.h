@@ -29,11 +29,10 @@ void writeJsonTextMember(BlockWriter& out, const char* key, bool first, const ch
                          std::size_t length);
 void writeJsonObjectEnd(BlockWriter& out);
 
-// The object of one variable: its name and value members. Any member added
-// to each variable's object (such as what lies inside a value) is written
-// here, after the value.
+// The object of one variable: its name and value members, and with inside
+// the "inside" member of what its value holds.
 void writeJsonVar(BlockWriter& out, bool first, const char* name, std::size_t nameLength,
-                  const char* value, std::size_t valueLength);
+                  const char* value, std::size_t valueLength, bool inside);
 
 // The array's opening and end; between them the objects of the variables and
 // last those of the notes on a body, {"note": "..."}, whose text is the

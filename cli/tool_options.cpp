@@ -63,6 +63,11 @@ static const OptionRecord optionRecords[] = {
      "followed by a line feed; exit status 1 when there is none"},
     {"-0", nullptr, false, [](Options& o, const char*) { o.zeroEnd = true; },
      "with --get: a zero byte after each value instead, for xargs -0"},
+    {"--inside", nullptr, false, [](Options& o, const char*) { o.format.inside = true; },
+     "beneath each value, what it holds: a URL's query, a form, text\n"
+     "encoded again, JSON, a JSON Web Token, base64 text or a SAML\n"
+     "message, layer by layer, on lines marked \"| \"; with --json, an\n"
+     "\"inside\" member; the TAB record keeps the values alone"},
     {"--crlf", nullptr, false, [](Options& o, const char*) { o.crlf = true; },
      "end every line with CR LF, as the Sorvane window shows it"},
     {"--form", nullptr, false, [](Options& o, const char*) { o.form = true; },
@@ -135,6 +140,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::FILE* errors) {
         return refuse(errors, "--header goes only with --tab", "");
     if (options.zeroEnd && kind != OutputKind::get)
         return refuse(errors, "-0 goes only with --get", "");
+    if (options.format.inside && (kind == OutputKind::lines || kind == OutputKind::get))
+        return refuse(errors, "--inside does not go with %s, which writes a variable a line",
+                      options.formatOption);
     if (options.crlf && kind == OutputKind::get)
         return refuse(errors, "--crlf does not go with --get, which writes values as they are", "");
     options.format.getEnd = options.zeroEnd ? '\0' : '\n';

@@ -1,5 +1,6 @@
 #include "var_output.h"
 
+#include "../engine/inside_listing.h"
 #include "../engine/listing.h"
 #include "../engine/tab_record.h"
 #include "byte_runs.h"
@@ -63,6 +64,8 @@ bool writeVar(void* context, const char* name, std::size_t nameLength, const cha
     switch (output.format.kind) {
     case OutputKind::listing:
         writeListingEntry(out, name, nameLength, value, valueLength);
+        if (output.format.inside)
+            writeInsideLines(out, value, valueLength);
         break;
     case OutputKind::tab:
         if (!output.first)
@@ -70,7 +73,7 @@ bool writeVar(void* context, const char* name, std::size_t nameLength, const cha
         writeTabValue(out, value, valueLength);
         break;
     case OutputKind::json:
-        writeJsonVar(out, output.first, name, nameLength, value, valueLength);
+        writeJsonVar(out, output.first, name, nameLength, value, valueLength, output.format.inside);
         break;
     case OutputKind::lines:
         writeEscapedText(out, name, nameLength);
@@ -92,15 +95,17 @@ bool writeVar(void* context, const char* name, std::size_t nameLength, const cha
 }
 
 bool writeOutputStart(BlockWriter& out, const OutputFormat& format, const char* text,
-                      std::size_t length, const PieceCount& counted) {
+                      std::size_t length, const PieceCount& counted, const char* input,
+                      const FormText& form, PartBlocks& parts) {
     if (format.kind == OutputKind::listing)
-        writeListingHeader(out, static_cast<int>(counted.pieces));
+        writeListingHeader(out, static_cast<int>(counted.pieces + form.multipart.counted.vars));
     if (format.kind == OutputKind::json)
         writeJsonStart(out);
     if (format.kind != OutputKind::tab || !format.header)
         return true;
     VarOutput names{out, format, true};
-    if (!decodeEachVar(text, length, counted, writeTabName, &names))
+    if (!decodeEachVar(text, length, counted, writeTabName, &names) ||
+        !eachFoundPartVar(input, form, parts, writeTabName, &names))
         return false;
     out.put('\n');
     return true;

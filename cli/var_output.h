@@ -22,7 +22,8 @@ struct OutputFormat {
     bool header = false;           // tab: a first line of the names
     const char* getName = nullptr; // get: the name, compared byte for byte
     std::size_t getNameLength = 0;
-    char getEnd = '\n'; // get: what follows each value
+    char getEnd = '\n';  // get: what follows each value
+    bool inside = false; // listing and JSON: what each value holds, beneath it
 };
 
 // A VarTaker's context: where the output goes and how far it has come.
@@ -40,9 +41,11 @@ bool writeVar(void* context, const char* name, std::size_t nameLength, const cha
 // What comes before the first variable: the JSON array's opening, and the
 // first line of the names for the record with its header. The names are
 // decoded from the text (white space removed) of counted pieces, which is not
-// changed. False after a failure, which has been told.
+// changed, then taken from the parts of a multipart body that form found in
+// input. False after a failure, which has been told.
 bool writeOutputStart(BlockWriter& out, const OutputFormat& format, const char* text,
-                      std::size_t length, const PieceCount& counted);
+                      std::size_t length, const PieceCount& counted, const char* input,
+                      const FormText& form, PartBlocks& parts);
 
 // What comes after the last variable: the notes on a body that was not
 // cooked (in the listing, the lines and JSON) and the end of the array.

@@ -28,7 +28,7 @@ static char scratchLetter() {
 // result box gets exactly what a text file of it holds: lines ending in CR LF.
 // Returns false when the cook must stop.
 static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& uncooked,
-                        const MainWindowOps& mainWindow) {
+                        bool lookInside, const MainWindowOps& mainWindow) {
     // Room for a path of pathLimit characters, whatever script the folder's
     // name is in.
     char* path = static_cast<char*>(engineAlloc(pathLimitBytes));
@@ -54,7 +54,7 @@ static bool showListing(int16_t count, const CgiVar* list, const UncookedBody& u
         engineFree(path);
         return false;
     }
-    writeListing(listing, count, list);
+    writeListing(listing, count, list, formatSettings, lookInside);
     if (uncooked.type || uncooked.cutShort) {
         BlockWriter out(listing);
         writeUncookedBody(out, uncooked);
@@ -140,10 +140,10 @@ static void writeTabScratchFile(int16_t count, const CgiVar* list) {
 }
 
 void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
-                 const UncookedBody& uncooked) {
+                 const UncookedBody& uncooked, bool lookInside) {
     // Two cooks in the same second choose the same names, as intended.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    if (showListing(count, list, uncooked, mainWindow))
+    if (showListing(count, list, uncooked, lookInside, mainWindow))
         writeTabScratchFile(count, list);
 }
 

@@ -23,10 +23,11 @@ extern char* tabScratchPath;
 // Writes the listing of list into the result box and its TAB-delimited record
 // into a new TAB scratch file, named in tabScratchPath. The listing ends with
 // the line of a body that was not cooked or was cut short, when there is one;
-// the record has nothing of it. Each failure shows its own message and ends the cook; the
-// list stays the caller's.
+// the record has nothing of it. With lookInside each value of the listing is
+// followed by what it holds; the record keeps the values alone. Each failure
+// shows its own message and ends the cook; the list stays the caller's.
 void cookResults(int16_t count, const CgiVar* list, const MainWindowOps& mainWindow,
-                 const UncookedBody& uncooked = {});
+                 const UncookedBody& uncooked = {}, bool lookInside = false);
 
 // Deletes the file that tabScratchPath names and forgets the path.
 void removeTabScratchFile();

@@ -23,17 +23,23 @@ static void (*openWatcher)(const char* path, const char* mode);
 
 #ifdef _WIN32
 
-bool widenFilePathInto(const char* path, wchar_t* buffer, std::size_t room) {
-    if (!widenPathInto(path, buffer, room))
+bool widenPathForFileCallsInto(const char* path, wchar_t* buffer, std::size_t room) {
+    if (!widenPathAsGivenInto(path, buffer, room))
         return false;
-    constexpr std::size_t longest = 259; // MAX_PATH with its terminator
-    if (std::wcslen(buffer) <= longest || std::wcsncmp(buffer, L"\\\\?\\", 4) == 0)
+    if (std::wcsncmp(buffer, L"\\\\?\\", 4) == 0)
         return true;
-    // The prefix turns off the system's own reading of the name: it must be
-    // full, with backslashes only and no "." or "..", as GetFullPathNameW
-    // makes it, which takes a name of any length.
+    // What the system measures against its limit is the full path, which a
+    // short relative name in a deep current folder makes long: the name is
+    // made full first, as GetFullPathNameW makes it for a name of any length.
+    // The prefix turns off the system's own reading of the name, so the full
+    // one, with backslashes only and no "." or "..", is what goes after it.
+    constexpr std::size_t longest = 259; // MAX_PATH with its terminator
     wchar_t full[widePathRoom];
     const DWORD length = GetFullPathNameW(buffer, static_cast<DWORD>(widePathRoom), full, nullptr);
+    // Short both ways, it goes as given; so does a short one that the system
+    // cannot make full (an empty name), for the call itself to refuse.
+    if (std::wcslen(buffer) <= longest && length <= longest)
+        return true;
     buffer[0] = L'\0';
     if (length == 0 || length >= widePathRoom)
         return false;
@@ -55,7 +61,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
     wchar_t wideMode[8];
     widenTextInto(mode, std::strlen(mode), TextEncoding::codePage, wideMode,
                   sizeof wideMode / sizeof wideMode[0]);
-    if (!widenFilePathInto(path, widePath, widePathRoom)) {
+    if (!widenPathForFileCallsInto(path, widePath, widePathRoom)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -64,7 +70,7 @@ std::FILE* openUtf8File(const char* path, const char* mode) {
 
 bool removeFile(const char* path) {
     wchar_t widePath[widePathRoom];
-    return widenFilePathInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
+    return widenPathForFileCallsInto(path, widePath, widePathRoom) && _wremove(widePath) == 0;
 }
 
 #else

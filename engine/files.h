@@ -16,11 +16,12 @@ std::FILE* openUtf8File(const char* path, const char* mode);
 #include <cstddef>
 
 // A UTF-8 path as the system's wide file calls take it, into a caller's
-// buffer of room units: one of 260 characters or more made full and given the
-// prefix \\?\ (\\?\UNC\ for a shared folder), without which those calls
-// stop at 259, as Windows documents for every version since XP. False when
-// the path is not UTF-8 or does not fit (buffer is then left empty).
-bool widenFilePathInto(const char* path, wchar_t* buffer, std::size_t room);
+// buffer of room units: made full first, and when that or the path itself has
+// 260 characters or more, the full path given the prefix \\?\ (\\?\UNC\ for
+// a shared folder), without which those calls stop at 259, as Windows
+// documents for every version since XP; otherwise the path as given. False
+// when the path is not UTF-8 or does not fit (buffer is then left empty).
+bool widenPathForFileCallsInto(const char* path, wchar_t* buffer, std::size_t room);
 #endif
 
 // openUtf8File, except that the open a test planned to fail returns null.

@@ -213,32 +213,18 @@ char* allocateFormBlock(std::size_t size, FormText& found) {
 }
 
 // The form of a multipart body, after what comes before it (a request's
-// query): the form text of its parts, assembled, and a note when the body
-// ends before its closing delimiter. A chunked body is de-chunked first, into
-// a block of its own.
-bool formOfMultipart(Span before, Span body, Span boundary, bool chunked, FormText& found) {
-    EngineBlock dechunked{nullptr};
-    if (chunked) {
-        char* out = allocateFormBlock(body.size() + 1, found);
-        if (!out)
-            return false;
-        dechunked.block = out;
-        const char* begin = out;
-        appendDechunked(out, body);
-        body = Span{begin, out};
-    }
-    const std::size_t limit = multipartFormLimit(body.size());
-    const std::size_t room =
-        SIZE_MAX - limit > before.size() + 1 ? before.size() + limit + 1 : SIZE_MAX;
-    char* assembled = allocateFormBlock(room, found);
-    if (!assembled)
-        return false;
-    char* out = assembled;
-    append(out, before);
-    found.uncooked.cutShort = !appendMultipartForm(out, assembled, body, boundary);
-    *out = '\0';
-    found.assembled = assembled;
-    found.length = static_cast<std::size_t>(out - assembled);
+// query, or nothing, the empty stretch at the given text's end): that, and
+// the body, whose parts are read from where it stands.
+bool formOfMultipart(const char* text, Span before, Span body, Span boundary, bool chunked,
+                     FormText& found) {
+    found.start = static_cast<std::size_t>(before.begin - text);
+    found.length = before.size();
+    MultipartForm& multipart = found.multipart;
+    multipart.start = static_cast<std::size_t>(body.begin - text);
+    multipart.length = body.size();
+    multipart.boundaryStart = static_cast<std::size_t>(boundary.begin - text);
+    multipart.boundaryLength = boundary.size();
+    multipart.chunked = chunked;
     return true;
 }
 
@@ -255,7 +241,7 @@ bool formOfRequest(Span text, const char* end, const Request& request, FormText&
     if (isEmptyBody(body, request.chunked))
         return useStretch(text, query, found);
     if (boundary.begin)
-        return formOfMultipart(query, body, boundary, request.chunked, found);
+        return formOfMultipart(text.begin, query, body, boundary, request.chunked, found);
     if (!isFormBody(request.contentType)) {
         found.uncooked = UncookedBody{request.contentType.begin, request.contentType.size()};
         return useStretch(text, query, found);
@@ -284,6 +270,16 @@ bool formOfRequest(Span text, const char* end, const Request& request, FormText&
     return true;
 }
 
+Span bodyOf(const char* text, const FormText& form) {
+    const char* body = text + form.multipart.start;
+    return Span{body, body + form.multipart.length};
+}
+
+Span boundaryOf(const char* text, const FormText& form) {
+    const char* boundary = text + form.multipart.boundaryStart;
+    return Span{boundary, boundary + form.multipart.boundaryLength};
+}
+
 } // namespace
 
 FormText::~FormText() {
@@ -307,7 +303,8 @@ bool findFormText(const char* text, std::size_t length, FormText& form) {
         // A bare multipart body runs to the text's end, zero bytes included.
         Span boundary;
         if (first == '-' && isBareMultipartBody(given, &boundary))
-            return formOfMultipart(Span{given.begin, given.begin}, given, boundary, false, form);
+            return formOfMultipart(text, Span{text + length, text + length}, given, boundary, false,
+                                   form);
         return true; // a form text: cooked as it stands
     }
 
@@ -325,8 +322,112 @@ bool findFormText(const char* text, std::size_t length, FormText& form) {
 }
 
 char* formTextIn(char* text, FormText& form) {
+    MultipartForm& multipart = form.multipart;
+    if (multipart.boundaryLength) {
+        char* body = text + multipart.start;
+        // A chunk's data always stands after its size line, so the data
+        // moved down to out never reaches bytes not yet read.
+        if (multipart.chunked) {
+            char* out = body;
+            eachChunk(Span{body, body + multipart.length}, [&out](Span data) {
+                std::memmove(out, data.begin, data.size());
+                out += data.size();
+                return true;
+            });
+            multipart.length = static_cast<std::size_t>(out - body);
+            multipart.chunked = false;
+        }
+        multipart.counted = countMultipartVars(bodyOf(text, form), boundaryOf(text, form));
+        form.uncooked.cutShort = !multipart.counted.closed;
+    }
     if (form.assembled)
         return form.assembled;
     text[form.start + form.length] = '\0';
     return text + form.start;
+}
+
+namespace {
+
+bool keepPartVar(void* context, const PartVar& part) {
+    CgiVarList& list = *static_cast<CgiVarList*>(context);
+    return keepCgiVar(list, part.name.begin, part.name.size(), part.head.begin, part.head.size(),
+                      part.tail.begin, part.tail.size());
+}
+
+// A value in two stretches is joined for take; one in one stretch goes as
+// it stands.
+struct PartsToTaker {
+    VarTaker take;
+    void* context;
+    char* joined;
+};
+
+bool takePartVar(void* context, const PartVar& part) {
+    const PartsToTaker& taker = *static_cast<PartsToTaker*>(context);
+    if (part.head.size() == 0 || part.tail.size() == 0) {
+        const Span value = part.head.size() ? part.head : part.tail;
+        return taker.take(taker.context, part.name.begin, part.name.size(), value.begin,
+                          value.size());
+    }
+    std::memcpy(taker.joined, part.head.begin, part.head.size());
+    std::memcpy(taker.joined + part.head.size(), part.tail.begin, part.tail.size());
+    return taker.take(taker.context, part.name.begin, part.name.size(), taker.joined,
+                      part.head.size() + part.tail.size());
+}
+
+char* allocatePartBlock(std::size_t size) {
+    char* block = static_cast<char*>(engineAlloc(size + 1));
+    if (!block)
+        reportNoMemoryForVars();
+    return block;
+}
+
+} // namespace
+
+CgiVar* decodeFoundForm(char* text, FormText& form, int16_t* count) {
+    char* formText = formTextIn(text, form);
+    if (!form.multipart.boundaryLength) {
+        removeWhitespace(formText);
+        return decodeandaccomodatedata(formText, count);
+    }
+    const std::size_t length = removeWhitespaceLength(formText);
+    const PieceCount counted = countPieces(formText, length);
+    const PieceCount all{counted.pieces + form.multipart.counted.vars, counted.longest};
+    CgiVarList list;
+    if (!withinVarLimit(all) || !startCgiVars(list, all.pieces))
+        return nullptr;
+    const EngineBlock scratch{allocatePartBlock(form.multipart.counted.scratch)};
+    if (!scratch.block || !decodeEachVar(formText, length, counted, keepEachVar, &list) ||
+        !eachMultipartVar(bodyOf(text, form), boundaryOf(text, form),
+                          static_cast<char*>(scratch.block), keepPartVar, &list)) {
+        freeCgiVars(list.cgivars, list.made);
+        return nullptr;
+    }
+    formText[0] = '\0';
+    *count = list.made;
+    return list.cgivars;
+}
+
+PartBlocks::~PartBlocks() {
+    engineFree(scratch);
+    engineFree(joined);
+}
+
+bool startFoundParts(const FormText& form, PartBlocks& blocks) {
+    if (!form.multipart.boundaryLength)
+        return true;
+    blocks.scratch = allocatePartBlock(form.multipart.counted.scratch);
+    if (!blocks.scratch)
+        return false;
+    blocks.joined = allocatePartBlock(form.multipart.counted.joined);
+    return blocks.joined != nullptr;
+}
+
+bool eachFoundPartVar(const char* text, const FormText& form, PartBlocks& blocks, VarTaker take,
+                      void* context) {
+    if (!form.multipart.boundaryLength)
+        return true;
+    PartsToTaker taker{take, context, blocks.joined};
+    return eachMultipartVar(bodyOf(text, form), boundaryOf(text, form), blocks.scratch, takePartVar,
+                            &taker);
 }

@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "inside_listing.h"
+
 #include "white_space.h"
 #include "word_bytes.h"
 
@@ -24,6 +26,15 @@ struct Wrap {
     int indent;
     long long column;
     BlockWriter& out;
+    // What starts every line after the first (the marker of an inside line).
+    const char* prefix = nullptr;
+    std::size_t prefixLength = 0;
+
+    void lineStart() {
+        if (prefixLength)
+            out.append(prefix, prefixLength);
+        out.spaces(indent);
+    }
 
     // The end of the segment that starts at, or holds, position at.
     long long segmentEnd(long long at) const {
@@ -80,7 +91,7 @@ struct Wrap {
                    std::memchr(value + at, '\n', static_cast<std::size_t>(stop - at))) {
             const long long lineFeed = static_cast<const char*>(found) - value;
             out.append(value + at, static_cast<std::size_t>(lineFeed + 1 - at));
-            out.spaces(indent);
+            lineStart();
             restarted = true;
             at = lineFeed + 1;
         }
@@ -108,7 +119,7 @@ struct Wrap {
 
     void breakLine() {
         out.put('\n');
-        out.spaces(indent);
+        lineStart();
         column = indent;
     }
 
@@ -161,7 +172,19 @@ struct Wrap {
         }
         // The terminator's place is counted but not written.
         const std::size_t count = static_cast<std::size_t>((upTo < length ? upTo : length) - at);
-        if (feeds) {
+        if (feeds && prefixLength) {
+            // An inside line's marker starts each line: the bytes go on as
+            // they stand, up to each line feed.
+            std::size_t from = 0;
+            for (; feeds; feeds &= feeds - 1) {
+                const std::size_t feed = static_cast<std::size_t>(std::countr_zero(feeds));
+                out.append(value + at + from, feed + 1 - from);
+                lineStart();
+                from = feed + 1;
+            }
+            out.append(value + at + from, count - from);
+            column = indent;
+        } else if (feeds) {
             out.appendWindowIndented(window, count, feeds, indent);
             column = indent;
         } else {
@@ -227,13 +250,60 @@ void writeListingEntry(BlockWriter& out, const char* name, std::size_t nameLengt
     }
 }
 
+void writePrefixedEntry(BlockWriter& out, const char* prefix, std::size_t prefixLength,
+                        const char* name, std::size_t nameLength, const char* value,
+                        std::size_t valueLength, const FormatSettings& settings) {
+    out.append(prefix, prefixLength);
+    const long long width = settings.lineWidth - static_cast<long long>(prefixLength);
+    const long long lineWidth = width > minimumPrefixedWidth ? width : minimumPrefixedWidth;
+    long long column = 0;
+    if (name) {
+        out.append(name, nameLength);
+        out.append(":  ", 3);
+        column = static_cast<long long>(nameLength) + 3;
+    } else {
+        // A text alone starts its first line, however long its first word:
+        // a line of the prefix alone would say nothing.
+        std::size_t first = 0;
+        while (first < valueLength && !isWhiteSpace(value[first]))
+            ++first;
+        while (first < valueLength && isWhiteSpace(value[first]) && value[first] != '\n')
+            ++first;
+        out.append(value, first);
+        value += first;
+        valueLength -= first;
+        column = static_cast<long long>(first);
+    }
+    const long long length = static_cast<long long>(valueLength);
+    if (settings.wordWrap && column < lineWidth && length >= lineWidth - column) {
+        Wrap{value,  length, length + 1, lineWidth,   settings.wrapIndent,
+             column, out,    prefix,     prefixLength}
+            .write();
+        return;
+    }
+    const char* at = value;
+    const char* end = value + valueLength;
+    while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+        const char* lineFeed = static_cast<const char*>(found);
+        out.append(at, static_cast<std::size_t>(lineFeed + 1 - at));
+        out.append(prefix, prefixLength);
+        at = lineFeed + 1;
+    }
+    out.append(at, static_cast<std::size_t>(end - at));
+    out.put('\n');
+}
+
 void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
-                  const FormatSettings& settings) {
+                  const FormatSettings& settings, bool lookInside) {
     BlockWriter out(stream);
     writeListingHeader(out, count, settings);
-    for (int i = 0; i < count; ++i)
-        writeListingEntry(out, list[i].name, std::strlen(list[i].name), list[i].value,
-                          std::strlen(list[i].value), settings);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t valueLength = std::strlen(list[i].value);
+        writeListingEntry(out, list[i].name, std::strlen(list[i].name), list[i].value, valueLength,
+                          settings);
+        if (lookInside)
+            writeInsideLines(out, list[i].value, valueLength, settings);
+    }
 }
 
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body) {

@@ -1,7 +1,5 @@
 #include "multipart_body.h"
 
-#include <cstdint>
-
 namespace {
 
 // One parameter of a header value, what stands between two ";": an attribute
@@ -61,31 +59,31 @@ struct Delimiter {
     bool closes = false;
 };
 
-// Whether the line at at is a delimiter: "--" and the boundary, then "--",
-// which closes the body, or else transport padding (spaces and TABs) up to the
-// line's end or the body's. A line that goes on otherwise is content: a file
-// may hold the boundary with more after it.
+// Whether the line at at is a delimiter: "--" and the boundary, then "--"
+// when it closes the body, then transport padding (spaces and TABs) up to
+// the line's end or the body's. A line that goes on otherwise is content: a
+// file may hold the boundary, or the close, with more after it.
 bool isDelimiterAt(Span body, const char* at, Span boundary, Delimiter& delimiter) {
     const std::size_t size = boundary.size();
     if (static_cast<std::size_t>(body.end - at) < size + 2 || at[0] != '-' || at[1] != '-' ||
         std::memcmp(at + 2, boundary.begin, size) != 0)
         return false;
     at += size + 2;
-    if (body.end - at >= 2 && at[0] == '-' && at[1] == '-') {
-        delimiter = Delimiter{body.end, true};
-        return true;
-    }
+    const bool closes = body.end - at >= 2 && at[0] == '-' && at[1] == '-';
+    if (closes)
+        at += 2;
     while (at < body.end && (*at == ' ' || *at == '\t'))
         ++at;
-    if (at == body.end || *at == '\n') {
-        delimiter = Delimiter{at == body.end ? at : at + 1, false};
-        return true;
-    }
-    if (*at == '\r' && (body.end - at == 1 || at[1] == '\n')) {
-        delimiter = Delimiter{at + (body.end - at == 1 ? 1 : 2), false};
-        return true;
-    }
-    return false;
+    const char* next = nullptr;
+    if (at == body.end || *at == '\n')
+        next = at == body.end ? at : at + 1;
+    else if (*at == '\r' && (body.end - at == 1 || at[1] == '\n'))
+        next = at + (body.end - at == 1 ? 1 : 2);
+    else
+        return false;
+    // What follows the close, the epilogue, is no part's.
+    delimiter = Delimiter{closes ? body.end : next, closes};
+    return true;
 }
 
 // What a part's headers tell of it: the first Content-Disposition's type and
@@ -124,6 +122,10 @@ const char* readPartHeaders(Span body, const char* at, Span boundary, PartHeader
         const char* end = lineEnd(body, at, &next);
         if (end == at)
             return next;
+        // A line that starts with a space or a TAB goes on the header before
+        // it: the header was folded (RFC 5322), and reads as one line.
+        while (next < body.end && (*next == ' ' || *next == '\t'))
+            end = lineEnd(body, next, &next);
         readHeader(Span{at, end}, headers);
         at = next;
     }
@@ -154,38 +156,30 @@ bool findDelimiter(Span body, const char* from, Span boundary, const char** end,
     return false;
 }
 
-// Writes byte so that the parser decodes it back: the space as "+", and as an
-// escape the white space that the parser drops and the bytes that mean
-// something to it. A zero byte ends the value it stands in, as a decoded %00
-// does. An "=" stays: only the first of a piece, the one written after the
-// name, separates.
-void appendByte(char*& out, char byte) {
-    static const char digits[] = "0123456789ABCDEF";
-    const unsigned char value = static_cast<unsigned char>(byte);
-    if (byte == ' ') {
-        *out++ = '+';
-    } else if (isWhiteSpace(byte) || byte == '%' || byte == '+' || byte == '&' || byte == '\0') {
-        *out++ = '%';
-        *out++ = digits[value >> 4];
-        *out++ = digits[value & 15];
-    } else {
-        *out++ = byte;
-    }
+// The bytes of a header's value, the line breaks of its folds left out:
+// every line feed in a header is one, with the CR before it.
+bool isFoldBreak(Span bytes, const char* at) {
+    return *at == '\n' || (*at == '\r' && bytes.end - at >= 2 && at[1] == '\n');
 }
 
-void appendBytes(char*& out, Span bytes) {
+void putUnfolded(char*& out, Span bytes) {
     for (const char* at = bytes.begin; at < bytes.end; ++at)
-        appendByte(out, *at);
+        if (!isFoldBreak(bytes, at))
+            *out++ = *at;
 }
 
-void appendText(char*& out, const char* text) {
-    appendBytes(out, Span{text, text + std::strlen(text)});
+void putText(char*& out, const char* text) {
+    const std::size_t size = std::strlen(text);
+    std::memcpy(out, text, size);
+    out += size;
 }
 
 // A name or a file name, the three escapes that browsers write in them
 // undone: %22 a quote, %0D a carriage return, %0A a line feed.
-void appendName(char*& out, Span name) {
+void putName(char*& out, Span name) {
     for (const char* at = name.begin; at < name.end; ++at) {
+        if (isFoldBreak(name, at))
+            continue;
         if (*at == '%' && name.end - at >= 3) {
             const char high = at[1];
             const char low = lowerCase(at[2]);
@@ -194,29 +188,29 @@ void appendName(char*& out, Span name) {
                                  : high == '0' && low == 'a' ? '\n'
                                                              : '\0';
             if (escaped) {
-                appendByte(out, escaped);
+                *out++ = escaped;
                 at += 2;
                 continue;
             }
         }
-        appendByte(out, *at);
+        *out++ = *at;
     }
 }
 
 // A file part's value: (file "NAME", TYPE, N bytes), without TYPE and its
 // comma when the part names no type; what a browser sends for a file input
 // left empty, no name and no bytes, is (no file).
-void appendFileNote(char*& out, const PartHeaders& headers, std::size_t size) {
+void putFileNote(char*& out, const PartHeaders& headers, std::size_t size) {
     if (headers.fileName.size() == 0 && size == 0) {
-        appendText(out, "(no file)");
+        putText(out, "(no file)");
         return;
     }
-    appendText(out, "(file \"");
-    appendName(out, headers.fileName);
-    appendText(out, "\", ");
+    putText(out, "(file \"");
+    putName(out, headers.fileName);
+    putText(out, "\", ");
     if (headers.type.begin) {
-        appendBytes(out, headers.type);
-        appendText(out, ", ");
+        putUnfolded(out, headers.type);
+        putText(out, ", ");
     }
     char digits[24];
     char* first = digits + sizeof digits;
@@ -224,8 +218,67 @@ void appendFileNote(char*& out, const PartHeaders& headers, std::size_t size) {
         *--first = static_cast<char>('0' + size % 10);
         size /= 10;
     } while (size);
-    appendBytes(out, Span{first, digits + sizeof digits});
-    appendText(out, " bytes)");
+    std::memcpy(out, first, static_cast<std::size_t>(digits + sizeof digits - first));
+    out += digits + sizeof digits - first;
+    putText(out, " bytes)");
+}
+
+// The most bytes that putName, the "=" and putFileNote write for a part:
+// none of them writes more than it reads, but for the note's own forty.
+std::size_t scratchOf(const PartHeaders& headers) {
+    return headers.name.size() + 1 +
+           (headers.fileName.begin ? headers.fileName.size() + headers.type.size() + 48 : 0);
+}
+
+// Hands each named form-data part, its headers and its content, to each, in
+// order, and sets closed when the closing delimiter ends them. The preamble,
+// up to the first delimiter, is no part's. Returns false when each stops it.
+template <typename Each> bool eachPart(Span body, Span boundary, bool& closed, Each each) {
+    closed = false;
+    Delimiter delimiter;
+    for (const char* at = body.begin; !isDelimiterAt(body, at, boundary, delimiter);) {
+        const char* feed = find(Span{at, body.end}, '\n');
+        if (feed == body.end)
+            return true;
+        at = feed + 1;
+    }
+    while (!delimiter.closes) {
+        PartHeaders headers;
+        const char* content = readPartHeaders(body, delimiter.next, boundary, headers);
+        const char* end = nullptr;
+        const bool found = findDelimiter(body, content, boundary, &end, delimiter);
+        if (headers.formData && headers.name.begin && !each(headers, Span{content, end}))
+            return false;
+        if (!found)
+            return true;
+    }
+    closed = true;
+    return true;
+}
+
+// The variable of one part: "NAME=" and a file's note in scratch, then a
+// text part's content, read up to the first zero byte and split at the first
+// "=", which is the one after NAME unless NAME holds one.
+PartVar partVarOf(const PartHeaders& headers, Span content, char* scratch) {
+    char* out = scratch;
+    putName(out, headers.name);
+    *out++ = '=';
+    const bool file = headers.fileName.begin != nullptr;
+    if (file)
+        putFileNote(out, headers, content.size());
+    Span given{scratch, out};
+    Span tail = file ? Span{content.end, content.end} : content;
+    const char* zero = find(given, '\0');
+    if (zero < given.end) {
+        given.end = zero;
+        tail = Span{content.end, content.end};
+    } else {
+        tail.end = find(tail, '\0');
+    }
+    const char* equals = find(given, '=');
+    if (equals == given.end) // a zero byte in the name: no value
+        return PartVar{given, Span{given.end, given.end}, tail};
+    return PartVar{Span{given.begin, equals}, Span{equals + 1, given.end}, tail};
 }
 
 } // namespace
@@ -263,44 +316,26 @@ bool isBareMultipartBody(Span text, Span* boundary) {
     return first.formData;
 }
 
-std::size_t multipartFormLimit(std::size_t size) {
-    return size > SIZE_MAX / 3 ? SIZE_MAX : size * 3;
+PartCount countMultipartVars(Span body, Span boundary) {
+    PartCount counted;
+    eachPart(body, boundary, counted.closed, [&counted](const PartHeaders& headers, Span content) {
+        ++counted.vars;
+        const std::size_t room = scratchOf(headers);
+        if (room > counted.scratch)
+            counted.scratch = room;
+        // Only the rest of a name holding "=" comes before a text's bytes:
+        // the escapes undone give no "=".
+        if (!headers.fileName.begin && find(headers.name, '=') < headers.name.end &&
+            headers.name.size() + content.size() > counted.joined)
+            counted.joined = headers.name.size() + content.size();
+        return true;
+    });
+    return counted;
 }
 
-// Why the limit holds: a text part gives its name and content, each byte of
-// them at most three, and "=" and "&", which its Content-Disposition header's
-// own bytes outweigh; a file part gives at most three bytes for each of its
-// name, file name and type, and some forty more, which the dozens of bytes of
-// "Content-Disposition: form-data; name=...; filename=..." outweigh as well.
-bool appendMultipartForm(char*& out, const char* start, Span body, Span boundary) {
-    Delimiter delimiter;
-    // The preamble, up to the first delimiter, is no part's.
-    for (const char* at = body.begin; !isDelimiterAt(body, at, boundary, delimiter);) {
-        const char* feed = find(Span{at, body.end}, '\n');
-        if (feed == body.end)
-            return false;
-        at = feed + 1;
-    }
-    while (!delimiter.closes) {
-        PartHeaders headers;
-        const char* content = readPartHeaders(body, delimiter.next, boundary, headers);
-        const bool kept = headers.formData && headers.name.begin;
-        if (kept) {
-            if (out != start && out[-1] != '&')
-                *out++ = '&';
-            appendName(out, headers.name);
-            *out++ = '=';
-        }
-        const char* end = nullptr;
-        const bool found = findDelimiter(body, content, boundary, &end, delimiter);
-        if (kept) {
-            if (headers.fileName.begin)
-                appendFileNote(out, headers, static_cast<std::size_t>(end - content));
-            else
-                appendBytes(out, Span{content, end});
-        }
-        if (!found)
-            return false;
-    }
-    return true;
+bool eachMultipartVar(Span body, Span boundary, char* scratch, PartTaker take, void* context) {
+    bool closed = false;
+    return eachPart(body, boundary, closed, [&](const PartHeaders& headers, Span content) {
+        return take(context, partVarOf(headers, content, scratch));
+    });
 }

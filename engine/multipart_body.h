@@ -1,9 +1,10 @@
 // A multipart/form-data body, as a form with a file input or an API client
 // sends it, read as the form it carries: one variable a named part, a text
 // part's value its bytes, a file part's value a note of the file's name, type
-// and size. The variables are written as form text that the parser decodes
-// back into exactly those bytes, so the window and sorvane-cook list them as
-// any form's. Nothing in the body is trimmed or percent-decoded.
+// and size. The variables go to the list, or to the output, straight from the
+// body, so that a body costs no more than its own size again; they read as
+// the parser reads the same variables from a form. Nothing in the body is
+// trimmed or percent-decoded.
 #pragma once
 
 #include "text_span.h"
@@ -22,15 +23,36 @@ Span multipartBoundary(Span contentType);
 // form-data. Sets boundary when it is.
 bool isBareMultipartBody(Span text, Span* boundary);
 
-// The most bytes that the form text of a body of size bytes can take, its
-// terminator not counted: no byte gives more than three. The largest size_t
-// when that many cannot be counted.
-std::size_t multipartFormLimit(std::size_t size);
+// One variable that a named form-data part gives, as the parser gives the
+// piece "NAME=VALUE" of a form: NAME with the three escapes that browsers
+// write undone, VALUE a text part's bytes or a file part's note; all of it up
+// to its first zero byte, split at its first "=". The value comes in two
+// stretches, head then tail: head what the part's headers give (the rest of
+// a name that holds "=", a file's note), tail a text part's content, in the
+// body itself, never copied. Neither is zero-terminated.
+struct PartVar {
+    Span name;
+    Span head;
+    Span tail;
+};
 
-// Writes the form text of the parts of body that boundary parts at out, one
-// "name=value" piece a part that has form-data with a name, joined on with an
-// "&" unless out stands at start or right after one, and moves out past it.
-// The first delimiter may also stand at the body's very start. Returns false
-// when the body ends before its closing delimiter: the last part then runs to
-// the body's end.
-bool appendMultipartForm(char*& out, const char* start, Span body, Span boundary);
+// What a walk over the parts finds before handing any of them on.
+struct PartCount {
+    std::size_t vars = 0;    // named form-data parts
+    std::size_t scratch = 0; // the most bytes one part's name and note take
+    std::size_t joined = 0;  // the most bytes of a value whose head and tail both hold some
+    bool closed = false;     // the closing delimiter was found
+};
+
+// The parts of body that boundary parts, counted. The first delimiter may
+// also stand at the body's very start; without a closing one, the last part
+// runs to the body's end.
+PartCount countMultipartVars(Span body, Span boundary);
+
+// Receives each part's variable; returning false stops the walk.
+using PartTaker = bool (*)(void* context, const PartVar& part);
+
+// Hands the variable of each named form-data part to take, in order, its
+// name and head built in scratch, a block of counted.scratch bytes from
+// countMultipartVars. Returns false when take stops it.
+bool eachMultipartVar(Span body, Span boundary, char* scratch, PartTaker take, void* context);

@@ -389,54 +389,66 @@ bool decodeEachVar(const char* text, std::size_t length, const PieceCount& count
     return true;
 }
 
-namespace {
-
-struct Collected {
-    CgiVar* cgivars;
-    int16_t made;
-};
-
-// Keeps a copy of each variable, name and value in blocks of their own size.
-bool keepVar(void* context, const char* name, std::size_t nameLength, const char* value,
-             std::size_t valueLength) {
-    Collected& list = *static_cast<Collected*>(context);
-    char* nameCopy = copyText(name, nameLength);
-    char* valueCopy = nameCopy ? copyText(value, valueLength) : nullptr;
-    if (!valueCopy) {
-        engineFree(nameCopy);
-        reportError(parserCaption, outOfMemoryForVars);
+bool startCgiVars(CgiVarList& list, std::size_t count) {
+    list = CgiVarList{};
+    CgiVar* cgivars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
+    if (!cgivars) {
+        reportError(parserCaption, "out of memory while trying to allocate memory for initial var");
         return false;
     }
+    if (count > 1) {
+        CgiVar* all = static_cast<CgiVar*>(engineRealloc(cgivars, count * sizeof(CgiVar)));
+        if (!all) {
+            engineFree(cgivars);
+            reportNoMemoryForVars();
+            return false;
+        }
+        cgivars = all;
+    }
+    list.cgivars = cgivars;
+    return true;
+}
+
+// Name and value in blocks of their own size.
+bool keepCgiVar(CgiVarList& list, const char* name, std::size_t nameLength, const char* head,
+                std::size_t headLength, const char* tail, std::size_t tailLength) {
+    char* nameCopy = copyText(name, nameLength);
+    char* valueCopy =
+        nameCopy ? static_cast<char*>(engineAlloc(headLength + tailLength + 1)) : nullptr;
+    if (!valueCopy) {
+        engineFree(nameCopy);
+        reportNoMemoryForVars();
+        return false;
+    }
+    if (headLength)
+        std::memcpy(valueCopy, head, headLength);
+    if (tailLength)
+        std::memcpy(valueCopy + headLength, tail, tailLength);
+    valueCopy[headLength + tailLength] = '\0';
     list.cgivars[list.made].name = nameCopy;
     list.cgivars[list.made].value = valueCopy;
     ++list.made;
     return true;
 }
 
-} // namespace
+bool keepEachVar(void* context, const char* name, std::size_t nameLength, const char* value,
+                 std::size_t valueLength) {
+    return keepCgiVar(*static_cast<CgiVarList*>(context), name, nameLength, value, valueLength,
+                      nullptr, 0);
+}
+
+void reportNoMemoryForVars() {
+    reportError(parserCaption, outOfMemoryForVars);
+}
 
 CgiVar* decodeandaccomodatedata(char* text, int16_t* count) {
     const std::size_t length = std::strlen(text);
     const PieceCount counted = countPieces(text, length);
-    if (!withinVarLimit(counted))
+    CgiVarList list;
+    if (!withinVarLimit(counted) || !startCgiVars(list, counted.pieces))
         return nullptr;
-    CgiVar* cgivars = static_cast<CgiVar*>(engineAlloc(sizeof(CgiVar)));
-    if (!cgivars) {
-        reportError(parserCaption, "out of memory while trying to allocate memory for initial var");
-        return nullptr;
-    }
-    if (counted.pieces > 1) {
-        CgiVar* all = static_cast<CgiVar*>(engineRealloc(cgivars, counted.pieces * sizeof(CgiVar)));
-        if (!all) {
-            engineFree(cgivars);
-            reportError(parserCaption, outOfMemoryForVars);
-            return nullptr;
-        }
-        cgivars = all;
-    }
-    Collected list{cgivars, 0};
     // The text is left as it was until the whole list stands.
-    if (!decodeEachVar(text, length, counted, keepVar, &list)) {
+    if (!decodeEachVar(text, length, counted, keepEachVar, &list)) {
         freeCgiVars(list.cgivars, list.made);
         return nullptr;
     }

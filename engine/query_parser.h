@@ -71,6 +71,28 @@ using VarTaker = bool (*)(void* context, const char* name, std::size_t nameLengt
 bool decodeEachVar(const char* text, std::size_t length, const PieceCount& counted, VarTaker take,
                    void* context);
 
+// A list being made a variable at a time, with room for all of them.
+struct CgiVarList {
+    CgiVar* cgivars = nullptr;
+    int16_t made = 0;
+};
+
+// Room for count variables (one at least), as decodeandaccomodatedata takes
+// it; false, having reported it as that does, when it cannot be had.
+bool startCgiVars(CgiVarList& list, std::size_t count);
+
+// Keeps a copy of a variable whose value is head followed by tail, each
+// given by its length; false, having reported it, when memory runs out.
+bool keepCgiVar(CgiVarList& list, const char* name, std::size_t nameLength, const char* head,
+                std::size_t headLength, const char* tail, std::size_t tailLength);
+
+// A VarTaker whose context is a CgiVarList.
+bool keepEachVar(void* context, const char* name, std::size_t nameLength, const char* value,
+                 std::size_t valueLength);
+
+// Reports that memory for the variables ran out, as the parser does.
+void reportNoMemoryForVars();
+
 // Releases every name and value of the first count variables, and the array.
 void freeCgiVars(CgiVar* list, int count);
 

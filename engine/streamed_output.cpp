@@ -1,5 +1,6 @@
 #include "streamed_output.h"
 
+#include "inside_listing.h"
 #include "listing.h"
 #include "tab_record.h"
 
@@ -12,6 +13,8 @@ bool writeStreamedVar(void* context, const char* name, std::size_t nameLength, c
         writeTabValue(streamed.out, value, valueLength);
     } else {
         writeListingEntry(streamed.out, name, nameLength, value, valueLength);
+        if (streamed.lookInside)
+            writeInsideLines(streamed.out, value, valueLength);
     }
     streamed.first = false;
     return true;

@@ -8,8 +8,9 @@
 
 struct StreamedOutput {
     BlockWriter& out;
-    bool tab;   // the TAB-delimited record instead of the listing
-    bool first; // no variable written yet: no TAB before the next value
+    bool tab;                // the TAB-delimited record instead of the listing
+    bool first;              // no variable written yet: no TAB before the next value
+    bool lookInside = false; // the listing shows what each value holds
 };
 
 // A VarTaker whose context is a StreamedOutput.

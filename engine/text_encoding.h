@@ -91,11 +91,12 @@ char* narrowPath(const wchar_t* path);
 // wide calls know none longer.
 constexpr std::size_t widePathRoom = 32768;
 
-// A path kept as UTF-8 as the system's calls take it, and back, into a
-// caller's buffer of room units or bytes, so that opening a file takes no
-// memory of its own. False when path is not UTF-8
-// or does not fit with its terminator (buffer is then left empty).
-bool widenPathInto(const char* path, wchar_t* buffer, std::size_t room);
+// A path kept as UTF-8 in UTF-16, and back, into a caller's buffer of room
+// units or bytes, so that opening a file takes no memory of its own. The
+// letters as given: not made full, no prefix, for a path that is shown or
+// handed on (a file call takes widenPathForFileCallsInto's). False when path
+// is not UTF-8 or does not fit with its terminator (buffer is then left empty).
+bool widenPathAsGivenInto(const char* path, wchar_t* buffer, std::size_t room);
 bool narrowPathInto(const wchar_t* path, char* buffer, std::size_t room);
 
 // The bytes of a UTF-8 text that narrowPathInto makes of path, its terminator

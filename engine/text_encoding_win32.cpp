@@ -213,7 +213,7 @@ char* narrowPath(const wchar_t* path) {
     return narrowText(path, std::wcslen(path), TextEncoding::utf8, &bytes, &lossless);
 }
 
-bool widenPathInto(const char* path, wchar_t* buffer, std::size_t room) {
+bool widenPathAsGivenInto(const char* path, wchar_t* buffer, std::size_t room) {
     if (room == 0)
         return false;
     buffer[0] = L'\0';

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <commdlg.h>
 #include <cstdio>
+#include <cstring>
 #include <io.h>
 
 namespace {
@@ -60,12 +61,12 @@ void copyTabRecord(HWND window, const char* path) {
     // Both paths are UTF-8; the system takes them as UTF-16. A name that
     // does not convert is one that can't be created.
     static wchar_t from[widePathRoom], to[widePathRoom];
-    if (!widenFilePathInto(tabScratchPath, from, widePathRoom) ||
-        !widenFilePathInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
+    if (!widenPathForFileCallsInto(tabScratchPath, from, widePathRoom) ||
+        !widenPathForFileCallsInto(path, to, widePathRoom) || !CopyFileW(from, to, FALSE))
         showError(window, "Failed to create the destination file!");
 }
 
-enum class Appended { done, noRecord, noTarget, readFailed, writeFailed };
+enum class Appended { done, noRecord, noTarget, targetUnread, readFailed, writeFailed };
 
 // The size of the file open on descriptor, which is left at its start, or -1
 // when it can't be had.
@@ -76,7 +77,53 @@ long long sizeOf(int descriptor) {
     return size;
 }
 
-// The record's bytes after the chosen file's last byte. The scratch file is
+// What must come before the record on the chosen file, open for appending,
+// so that the record starts a row of its own: nothing on an empty file or
+// after a line feed; a line feed after a CR, which then ends its row as CR LF
+// does; CR LF after any other byte. A file with no end to seek to (a device)
+// has no last row. unread when the last byte can't be read: the file may
+// not be opened for reading while another program holds it.
+enum class RowStart { ready, lineFeed, lineBreak, unread };
+
+RowStart rowStartOf(std::FILE* target, const char* path) {
+    const long long size = _lseeki64(_fileno(target), 0, SEEK_END);
+    if (size <= 0)
+        return RowStart::ready;
+    const ReadStream end{openFile(path, "rb")};
+    if (!end.file || _fseeki64(end.file, -1, SEEK_END) != 0)
+        return RowStart::unread;
+    const int last = std::fgetc(end.file);
+    if (last == EOF)
+        return RowStart::unread;
+    return last == '\n' ? RowStart::ready : last == '\r' ? RowStart::lineFeed : RowStart::lineBreak;
+}
+
+// The chosen file opened for appending, and what the record needs before it
+// written: false when the file can't be opened (target null) or its last
+// byte can't be read (target closed again, unchanged, and null).
+bool openRowStart(const char* path, std::FILE*& target, bool& written, Appended& failure) {
+    target = openFile(path, "ab");
+    if (!target) {
+        failure = Appended::noTarget;
+        return false;
+    }
+    const RowStart start = rowStartOf(target, path);
+    if (start == RowStart::unread) {
+        std::fclose(target);
+        target = nullptr;
+        failure = Appended::targetUnread;
+        return false;
+    }
+    const char* before = start == RowStart::lineFeed    ? "\n"
+                         : start == RowStart::lineBreak ? "\r\n"
+                                                        : "";
+    const std::size_t size = std::strlen(before);
+    if (size && std::fwrite(before, 1, size, target) != size)
+        written = false;
+    return true;
+}
+
+// The record's bytes after the chosen file's last byte, on a row of their own. The scratch file is
 // closed before anything is told: a cook that runs while a message box is up
 // (a second launch's file) must be able to remove it.
 Appended appendRecordBytes(const char* path) {
@@ -111,8 +158,9 @@ Appended appendRecordBytes(const char* path) {
             readFailed = got < 0 || left > 0;
             break;
         }
-        if (!target && !(target = openFile(path, "ab")))
-            return Appended::noTarget;
+        Appended failure = Appended::done;
+        if (!target && !openRowStart(path, target, written, failure))
+            return failure;
         const std::size_t count = static_cast<std::size_t>(got);
         if (std::fwrite(block, 1, count, target) != count) {
             written = false;
@@ -126,7 +174,8 @@ Appended appendRecordBytes(const char* path) {
     // it holds a record cut short. Before that it is as it was.
     if (readFailed && copied == 0)
         return Appended::readFailed;
-    if (!target && !(target = openFile(path, "ab"))) // a whole record of no bytes
+    // A whole record of no bytes adds nothing, not even a row of its own.
+    if (!target && !(target = openFile(path, "ab")))
         return Appended::noTarget;
     if (!closeWrittenFile(target))
         written = false;
@@ -145,6 +194,9 @@ void appendTabRecord(HWND window, const char* path) {
         break;
     case Appended::noTarget:
         showError(window, "Failed to create the destination file!");
+        break;
+    case Appended::targetUnread:
+        showError(window, "Failed to read the destination file!");
         break;
     case Appended::writeFailed:
         showError(window, "Failed to write the destination file!");

@@ -14,6 +14,7 @@
 #define IDC_SAVE 117
 #define IDC_SOURCE_LABEL 118
 #define IDC_RESULT_LABEL 119
+#define IDC_INSIDE 120
 #define IDC_PRINT 1000
 
 // "AbortDlg", the window shown while a print runs; known by its name.

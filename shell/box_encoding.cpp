@@ -6,34 +6,18 @@
 #include "box_encoding.h"
 #include "../engine/memory.h"
 #include "box_fill.h"
+#include "box_letters.h"
+#include "box_record.h"
 
 #include <cstring>
 
-namespace {
-
-// The encoding each box was filled with; a box not named here is read as the
-// code page, as a typed or emptied one is.
-struct Remembered {
-    HWND box;
-    TextEncoding encoding;
-};
-Remembered remembered[2];
-
-void remember(HWND box, TextEncoding encoding) {
-    for (Remembered& entry : remembered)
-        if (entry.box == box) {
-            entry.encoding = encoding;
-            return;
-        }
-    for (Remembered& entry : remembered)
-        if (!entry.box || !IsWindow(entry.box)) {
-            entry = {box, encoding};
-            return;
-        }
-    remembered[0] = {box, encoding}; // more boxes than the window has: the first gives way
+// A box without a record is read as the code page, as a typed or emptied one
+// is; so is one that no record could be made for (more boxes than the window
+// has).
+static void remember(HWND box, TextEncoding encoding) {
+    if (BoxRecord* record = boxRecordFor(box))
+        record->encoding = encoding;
 }
-
-} // namespace
 
 void prepareBox(HWND box) {
     remember(box, TextEncoding::codePage);
@@ -84,10 +68,8 @@ void noteBoxEdited(HWND box) {
 }
 
 TextEncoding boxEncoding(HWND box) {
-    for (const Remembered& entry : remembered)
-        if (entry.box == box)
-            return entry.encoding;
-    return TextEncoding::codePage;
+    const BoxRecord* record = boxRecordOf(box);
+    return record ? record->encoding : TextEncoding::codePage;
 }
 
 char* boxBytes(HWND box, std::size_t* length, double* wanted) {

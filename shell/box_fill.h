@@ -1,6 +1,9 @@
 // Putting a whole text into one of the window's word-wrapping edit boxes
-// quickly, however long its lines.
+// quickly, however long its lines, and the pieces that every long text goes
+// into a box in: a fill, a replace (box_replace.h) and a resize (box_resize.h).
 #pragma once
+
+#include "box_letters.h" // boxLetters, for the files that find it here
 
 #include <windows.h>
 
@@ -14,76 +17,44 @@ void prepareBoxFill(HWND box);
 // EN_CHANGE acted on), but quickly also when a line of it is very long.
 void fillBox(HWND box, const wchar_t* text, std::size_t length);
 
-// Whether replacing units start to end of a box's text, current (length
-// currentLength), by length units of text would leave a line that a single
-// replace lays out slowly, among those the replace lays out again.
-bool replacementHasLongLine(const wchar_t* current, std::size_t currentLength, std::size_t start,
-                            std::size_t end, const wchar_t* text, std::size_t length);
-
-// Replaces units start to end of the box's text, which is current, by length
-// units of text (a zero after them), as one EM_REPLACESEL that can be undone
-// does (the caret right after the text, nothing selected, scrolled to the
-// caret, modified; no EN_CHANGE acted on), but quickly also when that makes a
-// line very long. The control's own undo then holds a replace of a character
-// by itself (by nothing: the whole replace), so it has something to undo.
-void replaceInBox(HWND box, const wchar_t* current, std::size_t currentLength, std::size_t start,
-                  std::size_t end, const wchar_t* text, std::size_t length);
-
-// Whether fillBox or replaceInBox is under way: their EN_CHANGE notifications
-// are not edits.
+// Whether a fill, a replace or a resize is putting text into a box: their
+// EN_CHANGE notifications are not edits. Each raises the count while it runs
+// and lowers it again, so that one that ends leaves the others under way.
 bool fillingBox();
+void startFilling();
+void endFilling();
 
-// Where the user stands in a box: the selection, and the first character of
-// the first visible line. Kept over a change of the box's size.
-struct BoxView {
-    DWORD selectionStart = 0, selectionEnd = 0;
-    LRESULT topCharacter = 0;
-};
-BoxView viewOf(HWND box);
-// The selection as it was, and the line that holds topCharacter the first
-// visible one, as far as the text reaches below it.
-void restoreView(HWND box, const BoxView& view);
+// A text with no line longer than this many characters goes in in one set,
+// which lays out short lines fastest.
+constexpr std::size_t longestQuickLine = 1024;
 
-// A box that is about to change its size, and how its text is laid out at the
-// new size. The box lays out its whole text again in one go when it changes
-// size, which takes as long as a single set of it: for a line longer than
-// fillBox's quick-line limit, far too long. Such a box is emptied first and
-// filled in pieces at its new size; while the user drags the window's border,
-// a box that is not quick to lay out keeps its size until the drag ends.
-struct BoxResize {
-    enum class Way { byTheBox, inPieces, afterTheDrag } way = Way::byTheBox;
-    wchar_t* text = nullptr; // inPieces: the box's text, taken out of it (engineAlloc)
-    std::size_t length = 0;
-    // byTheBox: whether the box's word breaking, which the box asks with the
-    // line length of its old size, breaks a line of this text (a word longer
-    // than a line, a TAB), so that the box lays it out once more at the new one.
-    std::size_t longestWord = 0;
-    bool tabs = false;
-    BoxView view;
-    BOOL modified = FALSE;
-    LONG style = 0;
-};
-// Before the box's size changes: chooses the way, and for inPieces takes the
-// text out (one read), leaving the box empty, hidden from drawing and cheap
-// to resize. Without memory for the read the box lays its text out itself.
-void prepareBoxResize(HWND box, bool dragging, BoxResize* resize);
-// After the box's size has changed: the line length of its word breaking
-// measured again from its format rectangle.
-void boxResized(HWND box);
-// After boxResized: the text put back in pieces at the new size (inPieces) or
-// laid out once more where the word breaking needs it, with the selection,
-// the first visible line, the modified flag and the encoding as they were;
-// nothing is left to undo of a text put back. Frees what resize holds.
-void finishBoxResize(HWND box, BoxResize* resize);
+// Whether a line of text, the first one going on from a line of run units
+// before it, is longer than a single set lays out quickly; *run is then the
+// length of its last line, so far.
+bool runsLong(const wchar_t* text, std::size_t length, std::size_t* run);
+// Where the line that unit at stands in ends: at its CR or LF, or at the end.
+std::size_t lineEndFrom(const wchar_t* text, std::size_t length, std::size_t at);
 
-// The box's whole text (engineAlloc, a zero after it; *length the units before
-// it: what arrived, which the box's length may exceed but never falls short
-// of), or null when memory ran out.
-wchar_t* boxLetters(HWND box, std::size_t* length);
-// The bytes that boxLetters asks for.
-std::size_t boxLettersSize(HWND box);
+// Puts length units of text into the box in pieces from unit at on, the first
+// piece in place of the units up to replacedEnd (at least that one, empty for
+// no text). Only the last piece can be undone, with undoable set; the others
+// leave nothing to undo. False, with nothing changed, when there was no memory
+// for a piece.
+bool putInPieces(HWND box, std::size_t at, std::size_t replacedEnd, const wchar_t* text,
+                 std::size_t length, bool undoable);
+// Appends length units of text to the end of the box in pieces, and whether
+// the whole text went in; false also when no room for a piece could be had.
+bool appendInPieces(HWND box, const wchar_t* text, std::size_t length);
+
+// Keeps a box from being drawn while pieces go in, and returns the style to
+// give back to drawAgain, which draws it afresh.
+LONG hideFromDrawing(HWND box);
+void drawAgain(HWND box, LONG style);
 
 // For a test: every piece of a fill this many units long, or about so (never
 // more than the largest), to put a piece's end where the test wants it; 0
 // sizes them by their cost again.
 void forceFillPieceSize(std::size_t units);
+// For a test: how many pieces have gone into the boxes so far, which shows
+// the way a text took.
+unsigned long fillPiecesPut();

@@ -8,43 +8,20 @@
 // How the keys reach it, measured under Wine: Ctrl+V and the context menu's
 // Paste send the box WM_PASTE, Ctrl+Z and the menu's Undo WM_UNDO; Shift+Insert
 // and Alt+Backspace paste and undo inside the control with no message. The
-// documented contract names no message for any key, so each key is taken here.
+// documented contract names no message for any key, so each key is taken here,
+// and each undo key is an undo for every edit, the control's own too.
 // The menu enables its Undo by the control's own undo, which replaceInBox
-// leaves holding a replace that changes nothing (box_fill.cpp).
+// leaves holding a replace that changes nothing (box_replace.cpp).
 #include "box_paste.h"
 #include "../engine/memory.h"
-#include "box_fill.h"
+#include "box_letters.h"
+#include "box_record.h"
+#include "box_replace.h"
 #include "shell.h"
 
 #include <cstring>
 
 namespace {
-
-// A box that takes long pastes, and the undo of the latest one: the box holds
-// length units at unit at that an undo replaces by back (backLength units, a
-// zero after them).
-struct PastingBox {
-    HWND box;
-    WNDPROC control; // the control's own procedure
-    bool undoable;
-    std::size_t at, length;
-    wchar_t* back;
-    std::size_t backLength;
-};
-PastingBox boxes[2];
-
-PastingBox* entryOf(HWND box) {
-    for (PastingBox& entry : boxes)
-        if (entry.box == box)
-            return &entry;
-    return nullptr;
-}
-
-void forget(PastingBox& entry) {
-    engineFree(entry.back);
-    entry.back = nullptr;
-    entry.undoable = false;
-}
 
 // A copy of count units with a zero after them (engineAlloc), or null.
 wchar_t* copyOf(const wchar_t* units, std::size_t count) {
@@ -79,7 +56,7 @@ wchar_t* clipboardText(HWND box, std::size_t* length) {
 
 // A paste through the fill, when it makes a long line; false leaves it to the
 // control, also when memory runs short.
-bool pasteInPieces(PastingBox& entry) {
+bool pasteInPieces(BoxRecord& entry) {
     std::size_t pastedLength = 0, length = 0;
     const EngineBlock pasted{clipboardText(entry.box, &pastedLength)};
     if (!pasted.block || pastedLength == 0)
@@ -103,12 +80,8 @@ bool pasteInPieces(PastingBox& entry) {
     // box's encoding follow it. Its handler forgets any undo of before.
     SendMessageW(GetParent(entry.box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(entry.box), EN_CHANGE),
                  reinterpret_cast<LPARAM>(entry.box));
-    forget(entry);
-    entry.undoable = true;
-    entry.at = start;
-    entry.length = pastedLength;
-    entry.back = replaced;
-    entry.backLength = end - start;
+    forgetUndo(entry.pasteUndo);
+    entry.pasteUndo = {true, start, pastedLength, replaced, end - start};
     return true;
 }
 
@@ -116,27 +89,24 @@ bool pasteInPieces(PastingBox& entry) {
 // the text is as it was, and so is the box's encoding, which an EN_CHANGE of a
 // box that it empties would make the code page's. False, the undo forgotten,
 // for a box too short for it, which only an edit never told could make.
-bool undoInPieces(PastingBox& entry) {
+bool undoInPieces(BoxRecord& entry) {
+    PasteUndo& undo = entry.pasteUndo;
     std::size_t length = 0;
     const EngineBlock current{boxLetters(entry.box, &length)};
     const auto* text = static_cast<const wchar_t*>(current.block);
-    const std::size_t at = entry.at, end = entry.at + entry.length;
+    const std::size_t at = undo.at, end = undo.at + undo.length;
     if (text && end > length) {
-        forget(entry);
+        forgetUndo(undo);
         return false;
     }
-    wchar_t* replaced = text ? copyOf(text + at, entry.length) : nullptr;
-    const EngineBlock back{entry.back}; // what goes back in, freed once it is in
-    const std::size_t backLength = entry.backLength;
-    entry.back = nullptr;
-    entry.undoable = false;
+    wchar_t* replaced = text ? copyOf(text + at, undo.length) : nullptr;
+    const EngineBlock back{undo.back}; // what goes back in, freed once it is in
+    const std::size_t backLength = undo.backLength;
+    undo = PasteUndo{};
     if (replaced) {
         replaceInBox(entry.box, text, length, at, end, static_cast<const wchar_t*>(back.block),
                      backLength);
-        entry.undoable = true;
-        entry.length = backLength;
-        entry.back = replaced;
-        entry.backLength = end - at;
+        undo = {true, at, backLength, replaced, end - at};
     } else {
         // No memory for the redo: the control's own replace, whose own undo
         // is that redo.
@@ -151,7 +121,7 @@ bool undoInPieces(PastingBox& entry) {
 }
 
 LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    PastingBox* entry = entryOf(box);
+    BoxRecord* entry = boxRecordOf(box);
     if (!entry || !entry->control)
         return DefWindowProcW(box, message, wParam, lParam);
     const WNDPROC control = entry->control;
@@ -177,27 +147,31 @@ LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_BACK && (lParam & (1 << 29)) && entry->undoable && // Alt+Backspace
-            undoInPieces(*entry))
+        // Alt+Backspace (bit 29: Alt is down) is an undo, as in Windows' own
+        // control. Wine's control undoes on it only when bit 13 is set, which
+        // a real key leaves clear, so the key is taken here for every edit.
+        if (wParam == VK_BACK && (lParam & (1 << 29))) {
+            SendMessageW(box, WM_UNDO, 0, 0);
             return 0;
+        }
         break;
     case WM_UNDO:
     case EM_UNDO:
-        if (entry->undoable && undoInPieces(*entry))
+        if (entry->pasteUndo.undoable && undoInPieces(*entry))
             return TRUE;
         break;
     case EM_CANUNDO:
-        if (entry->undoable)
+        if (entry->pasteUndo.undoable)
             return TRUE;
         break;
     case WM_SETTEXT: // a fill: nothing to undo, as the control has nothing either
     case EM_EMPTYUNDOBUFFER:
-        forget(*entry);
+        if (!entry->puttingBack) // unless the text is to come back as it was
+            forgetUndo(entry->pasteUndo);
         break;
     case WM_NCDESTROY:
-        forget(*entry);
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control));
-        *entry = PastingBox{};
+        releaseBoxRecord(box);
         break;
     default:
         break;
@@ -208,17 +182,24 @@ LRESULT CALLBACK pastingProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
 } // namespace
 
 void preparePastes(HWND box) {
-    if (entryOf(box))
+    BoxRecord* entry = boxRecordFor(box);
+    if (!entry ||
+        entry->control) // more boxes than the window has: this one pastes as the control does
         return;
-    PastingBox* entry = entryOf(nullptr);
-    if (!entry) // more boxes than the window has: this one pastes as the control does
-        return;
-    entry->box = box;
     entry->control = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pastingProc)));
 }
 
+void offerPasteUndoAgain(HWND box, const wchar_t* text, std::size_t length) {
+    const BoxRecord* entry = boxRecordOf(box);
+    if (!entry || !entry->pasteUndo.undoable)
+        return;
+    const PasteUndo& undo = entry->pasteUndo;
+    if (undo.at + undo.length <= length)
+        replaceCharacterByItself(box, text, length, undo.at + undo.length);
+}
+
 void forgetPasteUndo(HWND box) {
-    if (PastingBox* entry = entryOf(box))
-        forget(*entry);
+    if (BoxRecord* entry = boxRecordOf(box))
+        forgetUndo(entry->pasteUndo);
 }

@@ -36,15 +36,15 @@ void cookSource(HWND window) {
         engineFree(text);
         return;
     }
-    char* formText = formTextIn(text, form);
-    removeWhitespace(formText);
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(formText, &count);
+    CgiVar* list = decodeFoundForm(text, form, &count);
     if (!list) { // the parser has told why; the window stays as it was
         engineFree(text);
         return;
     }
-    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError}, form.uncooked);
+    const bool lookInside = IsDlgButtonChecked(window, IDC_INSIDE) == BST_CHECKED;
+    cookResults(count, list, MainWindowOps{window, setResultText, showOwnedError}, form.uncooked,
+                lookInside);
     freeCgiVars(list, count);
     engineFree(text);
     SendDlgItemMessageA(window, IDC_COOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -52,4 +52,14 @@ void cookSource(HWND window) {
     EnableWindow(GetDlgItem(window, IDC_COOK), FALSE);
     EnableWindow(GetDlgItem(window, IDC_SAVE), TRUE);
     EnableWindow(GetDlgItem(window, IDC_PRINT), TRUE);
+}
+
+void insideSwitched(HWND window) {
+    if (GetWindowTextLengthW(GetDlgItem(window, IDC_SOURCE)) == 0)
+        return;
+    {
+        const WaitCursor waiting;
+        cookSource(window);
+    }
+    SetFocus(GetDlgItem(window, IDC_INSIDE));
 }

@@ -18,7 +18,7 @@ namespace {
 // made full, else the C library's error number for the failure.
 int fullPathOf(const char* argument, wchar_t* full) {
     static wchar_t wide[widePathRoom];
-    if (!widenPathInto(argument, wide, widePathRoom))
+    if (!widenPathAsGivenInto(argument, wide, widePathRoom))
         return ENAMETOOLONG;
     if (!*wide)
         return ENOENT; // as opening an empty name fails

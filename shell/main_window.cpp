@@ -132,6 +132,10 @@ static void route(HWND window, WPARAM wParam) {
             updateButtonStates(window);
         }
         break;
+    case IDC_INSIDE:
+        if (HIWORD(wParam) == BN_CLICKED)
+            insideSwitched(window);
+        break;
     case IDC_SAVE:
         runCommand(window, saveResults);
         break;

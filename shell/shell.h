@@ -27,6 +27,9 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void updateButtonStates(HWND window);
 
 void cookSource(HWND window);
+// The check box "Look inside values" was ticked or cleared: a source is
+// cooked again at once, and the box keeps the keyboard.
+void insideSwitched(HWND window);
 
 void openWithDialog(HWND window);
 void openDroppedFile(HWND window, HDROP drop);

@@ -5,7 +5,7 @@
 // stands now, so a restore gives back the template's places exactly.
 #include "window_layout.h"
 #include "../resources/resource.h"
-#include "box_fill.h"
+#include "box_resize.h"
 
 #include <algorithm>
 #include <iterator>
@@ -22,7 +22,7 @@ enum class Across {
 enum class Down {
     top,      // at the top of the source box: Open, About, Exit, its label
     upperBox, // the source box: the upper half of the extra height
-    middle,   // at the top of the result box: Cook above it, Save, Print, its label
+    middle,   // at the top of the result box: Cook and Look inside above it, Save, Print, its label
     lowerBox, // the result box: the other half
     bottom,   // its place to the bottom edge kept: the version and credit lines
 };
@@ -39,6 +39,7 @@ constexpr Follows controls[] = {
     {IDC_SAVE, Across::right, Down::middle},         {IDC_VERSION, Across::right, Down::bottom},
     {IDC_CREDIT, Across::right, Down::bottom},       {IDC_SOURCE_LABEL, Across::stays, Down::top},
     {IDC_RESULT_LABEL, Across::stays, Down::middle}, {IDC_PRINT, Across::right, Down::middle},
+    {IDC_INSIDE, Across::right, Down::middle},
 };
 constexpr std::size_t controlCount = std::size(controls);
 

@@ -4,28 +4,18 @@
 // break inside such a word spares it that, and lets the break fall where a
 // form text reads best: after the last "&" that fits, else after the last
 // "+" in the line's second half, else at the box's edge, never inside a
-// character. The text itself is
-// never changed, only where its visual lines end.
+// character and never before a combining mark, wherever it falls. The text
+// itself is never changed, only where its visual lines end.
 //
 // Only Wine's wrap requests get such answers: where a call may be a caret
 // move, as every call of the documented style may, the answer is the plain
 // one. Which style the system calls in is seen once, in a hidden box.
 #include "word_break.h"
 #include "../engine/text_encoding.h"
+#include "box_record.h"
+#include "box_words.h"
 
 namespace {
-
-bool isBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
-
-bool isLineBreak(wchar_t c) {
-    return c == L'\r' || c == L'\n';
-}
-
-bool isDelimiter(wchar_t c) {
-    return isBlank(c) || isLineBreak(c);
-}
 
 // Whether a word starts at at, 0 < at < count: a letter after white space, or
 // a line end. CR CR LF and CR LF are each one word, as is a CR or an LF that
@@ -39,7 +29,7 @@ bool wordStartsAt(const wchar_t* text, int at, int count) {
         return text[at - 1] != L'\r';
     if (c == L'\r')
         return !(text[at - 1] == L'\r' && at + 1 < count && text[at + 1] == L'\n');
-    return isDelimiter(text[at - 1]);
+    return isWordDelimiter(text[at - 1]);
 }
 
 int wordStartBefore(const wchar_t* text, int index, int count) {
@@ -59,7 +49,7 @@ int wordStartAfter(const wchar_t* text, int index, int count) {
 int plainAnswer(const wchar_t* text, int index, int count, int action) {
     switch (action) {
     case WB_ISDELIMITER:
-        return index >= 0 && index < count && isDelimiter(text[index]);
+        return index >= 0 && index < count && isWordDelimiter(text[index]);
     case WB_LEFT:
         index = index < 0 ? 0 : index > count ? count : index;
         return wordStartBefore(text, index, count);
@@ -136,7 +126,8 @@ int unitsThatFit(const wchar_t* text, int count, int lineLength) {
 int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
     int column = 0, fitting = 0;
     for (int at = 0; at <= last && column <= lineLength; ++at) {
-        if (at > 0 && isBlank(text[at - 1]) && !isBlank(text[at]))
+        if (at > 0 && isBlank(text[at - 1]) && !isBlank(text[at]) &&
+            breaksBetweenCharacters(text, at))
             fitting = at;
         column = columnAfter(column, text[at]);
     }
@@ -149,13 +140,14 @@ int lastFittingWordStart(const wchar_t* text, int last, int lineLength) {
 // (a value of escaped letters has words of six characters a letter, and
 // lines of a few words each are slower to lay out and no easier to read);
 // else at limit itself, moved back to the start of the character it falls
-// in. 0 when there is none.
+// in. An "&" or "+" with a combining mark on it is passed over, since the
+// line after it would start with the mark. 0 when there is none.
 int breakInLongWord(const wchar_t* text, int limit, int lineLength) {
     for (int at = limit; at > 0; --at)
-        if (text[at - 1] == L'&')
+        if (text[at - 1] == L'&' && breaksBetweenCharacters(text, at))
             return at;
     for (int at = limit; at > 0 && 2 * at >= lineLength; --at)
-        if (text[at - 1] == L'+')
+        if (text[at - 1] == L'+' && breaksBetweenCharacters(text, at))
             return at;
     int at = limit;
     while (at > 0 && !breaksBetweenCharacters(text, at))
@@ -163,14 +155,22 @@ int breakInLongWord(const wchar_t* text, int limit, int lineLength) {
     return at;
 }
 
-// A wrap request of Wine's: the box asks where, left of index, the line that
-// text starts may end. Its guess can lie far past what fits where TABs stand,
-// each as wide as several letters (measured: about twenty words), and it then
-// asks again for each word back, measuring the part and a font fallback for
-// every TAB in it; so the last word start that fits is given at once.
-int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength) {
-    index = index < 0 ? 0 : index > count ? count : index;
-    const int wordStart = wordStartBefore(text, index, count);
+// The last word start before index at which a line may end; 0 when there is
+// none. A word may start with a combining mark, after a blank; no line does.
+int lineStartBefore(const wchar_t* text, int index, int count) {
+    int at = wordStartBefore(text, index, count);
+    while (at > 0 && !breaksBetweenCharacters(text, at))
+        at = wordStartBefore(text, at, count);
+    return at;
+}
+
+// Where, left of index, a line that text starts and that has fit units that
+// fit ends. The box's guess can lie far past what fits where TABs stand, each
+// as wide as several letters (measured: about twenty words), and it then asks
+// again for each word back, measuring the part and a font fallback for every
+// TAB in it; so the last word start that fits is given at once.
+int breakLineBefore(const wchar_t* text, int index, int count, int fit, int lineLength) {
+    const int wordStart = lineStartBefore(text, index, count);
     if (wordStart > 0) {
         for (int at = 0; at < index; ++at)
             if (text[at] == L'\t') {
@@ -179,35 +179,53 @@ int answerWrapRequest(const wchar_t* text, int index, int count, int lineLength)
             }
         return wordStart;
     }
-    const int fit = unitsThatFit(text, count, lineLength);
     const int limit = fit < index ? fit : index - 1;
     return limit > 0 ? breakInLongWord(text, limit, lineLength) : 0;
+}
+
+// A wrap request of Wine's: the box asks where, left of index, the line that
+// text starts may end.
+//
+// Its first guess for a line follows from the width of the whole rest of the
+// paragraph (measured: the characters that fit for a rest of thousands, one
+// or more past them for a rest of a few lines, one short of them for a rest
+// of little more than a line), and it asks again one short of an answer that
+// it found too wide. A first request is therefore answered by the line alone,
+// whatever the guess: otherwise a line laid out near the end of the text, as
+// each piece of a fill ends, ends in another place than when it is laid out
+// again with a long rest after it, as after an edit before it; every line
+// after it then moves, and the box lays out the whole rest of the paragraph
+// again, measuring all of the rest for each line (a 200 KB paste before a
+// line of 200 KB of even fields: 22 s). Only a request again, for the line
+// last answered and short of that answer, gets a break left of its guess.
+int answerWrapRequest(WrapAnswer& last, const wchar_t* text, int index, int count, int lineLength) {
+    index = index < 0 ? 0 : index > count ? count : index;
+    const int fit = unitsThatFit(text, count, lineLength);
+    if (!(text == last.text && count == last.count && index < last.answer)) {
+        // Up to the first word start past what fits: blanks may stand past
+        // the edge.
+        index = fit;
+        while (index < count && isBlank(text[index]))
+            ++index;
+        if (index < count)
+            ++index;
+    }
+    last = {text, count, breakLineBefore(text, index, count, fit, lineLength)};
+    return last.answer;
 }
 
 BreakCalls breakCalls = BreakCalls::wholeText;
 bool breakCallsSeen;
 
-// The boxes' procedures, one each, since a call names no box.
-struct BoxBreaks {
-    HWND box;
-    int lineLength;
-};
-BoxBreaks boxBreaks[2];
-
-template <int slot> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
-    return wordBreakAnswer(breakCalls, boxBreaks[slot].lineLength, text, index, count, action);
+// The boxes' procedures, one for each place of a record, since a call names
+// no box.
+template <int place> int CALLBACK boxWordBreak(LPWSTR text, int index, int count, int action) {
+    BoxRecord& record = boxRecordAt(place);
+    return wordBreakAnswer(breakCalls, record.lineLength, record.lastWrap, text, index, count,
+                           action);
 }
 const EDITWORDBREAKPROCW procedures[] = {boxWordBreak<0>, boxWordBreak<1>};
-
-int slotOf(HWND box) {
-    for (int slot = 0; slot < 2; ++slot)
-        if (boxBreaks[slot].box == box)
-            return slot;
-    for (int slot = 0; slot < 2; ++slot)
-        if (!boxBreaks[slot].box || !IsWindow(boxBreaks[slot].box))
-            return slot;
-    return 0; // more boxes than the window has: the first gives way
-}
+static_assert(sizeof procedures / sizeof procedures[0] == boxRecordCount);
 
 int lineLengthOf(HWND box) {
     RECT format{};
@@ -238,13 +256,13 @@ int CALLBACK probeWordBreak(LPWSTR, int, int count, int) {
 
 } // namespace
 
-int wordBreakAnswer(BreakCalls calls, int lineLength, const wchar_t* text, int index, int count,
-                    int action) {
+int wordBreakAnswer(BreakCalls calls, int lineLength, WrapAnswer& last, const wchar_t* text,
+                    int index, int count, int action) {
     if (!text || count <= 0)
         return 0;
     if (calls == BreakCalls::fromLineStart && action == WB_LEFT &&
         widerThanALine(text, count, lineLength))
-        return answerWrapRequest(text, index, count, lineLength);
+        return answerWrapRequest(last, text, index, count, lineLength);
     return plainAnswer(text, index, count, action);
 }
 
@@ -271,22 +289,21 @@ BreakCalls systemBreakCalls() {
 
 void installWordBreak(HWND box) {
     systemBreakCalls();
-    const int slot = slotOf(box);
-    boxBreaks[slot] = {box, lineLengthOf(box)};
-    const auto procedure = reinterpret_cast<LPARAM>(procedures[slot]);
+    BoxRecord* record = boxRecordFor(box);
+    if (!record) // more boxes than the window has: this one breaks as the control does
+        return;
+    record->lineLength = lineLengthOf(box);
+    const auto procedure = reinterpret_cast<LPARAM>(procedures[placeOfBoxRecord(*record)]);
     if (SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0) != procedure)
         SendMessageW(box, EM_SETWORDBREAKPROC, 0, procedure);
 }
 
 void noteBoxWidth(HWND box) {
-    for (BoxBreaks& entry : boxBreaks)
-        if (entry.box == box)
-            entry.lineLength = lineLengthOf(box);
+    if (BoxRecord* record = boxRecordOf(box))
+        record->lineLength = lineLengthOf(box);
 }
 
 int boxLineLength(HWND box) {
-    for (const BoxBreaks& entry : boxBreaks)
-        if (entry.box == box)
-            return entry.lineLength;
-    return 80;
+    const BoxRecord* record = boxRecordOf(box);
+    return record ? record->lineLength : 80;
 }

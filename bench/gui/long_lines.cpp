@@ -21,6 +21,10 @@
 //   long_lines SORVANE.EXE ROUNDS launches      (the launches only)
 //   long_lines SORVANE.EXE ROUNDS tabs          (the TAB launches only)
 //   long_lines SORVANE.EXE ROUNDS pastes        (the pastes only)
+// And a second paste of a 200 KB one-line form at the start of the same
+// text, at three window sizes, of even fields and of random ones, against the
+// launch of sorvane.exe FILE on the 400 KB that it makes.
+//   long_lines SORVANE.EXE ROUNDS repaste       (the second pastes only)
 #include "../../resources/resource.h"
 #include "gui_bench.h"
 
@@ -206,6 +210,23 @@ double untilHolding(HWND box, std::size_t units, double start) {
     return -1;
 }
 
+// The time from launching sorvane.exe on a file of form to its listing, added
+// to times; false when the listing did not come.
+bool timeLaunchOf(const std::string& form, const BenchFolder& folder, std::vector<double>* times) {
+    const fs::path file = folder.path / "form.txt";
+    writeFile(file, form);
+    const double took = launchToListing(file, folder.path, 600);
+    if (took < 0)
+        return false;
+    times->push_back(took);
+    return true;
+}
+
+// The median of some rounds' times, in seconds.
+double medianSeconds(const std::vector<double>& seconds) {
+    return spreadOf(seconds).median / 1000;
+}
+
 struct PasteTiming {
     double paste, undo, redo; // Ctrl+V, Ctrl+Z, Ctrl+Z again; negative when one did not come
 };
@@ -265,20 +286,11 @@ int timePasteGoals(const BenchFolder& folder, int rounds) {
             if (launch.exitCode(60000) != 1)
                 return 1;
         }
-        const fs::path file = folder.path / "form.txt";
-        for (std::size_t size = 0; size < std::size(sizes); ++size) {
-            if (sizes[size] < 100)
-                continue;
-            writeFile(file, formText(sizes[size] * 1024, false));
-            const double took = launchToListing(file, folder.path, 600);
-            if (took < 0)
+        for (std::size_t size = 0; size < std::size(sizes); ++size)
+            if (sizes[size] >= 100 &&
+                !timeLaunchOf(formText(sizes[size] * 1024, false), folder, &launched[size]))
                 return 1;
-            launched[size].push_back(took);
-        }
     }
-    const auto median = [](const std::vector<double>& seconds) {
-        return spreadOf(seconds).median / 1000;
-    };
     std::printf("\nCtrl+V into the source box, then Ctrl+Z and Ctrl+Z again "
                 "(median of %d alternating rounds)\n",
                 rounds);
@@ -292,23 +304,154 @@ int timePasteGoals(const BenchFolder& folder, int rounds) {
     for (std::size_t size = 0; size < std::size(sizes); ++size)
         for (const bool broken : {false, true}) {
             const Times& times = pasted[size][broken];
-            const double paste = median(times.paste), undo = median(times.undo),
-                         redo = median(times.redo);
+            const double paste = medianSeconds(times.paste), undo = medianSeconds(times.undo),
+                         redo = medianSeconds(times.redo);
             std::printf("%3zu KB   %-6s %7.3f s %7.3f s %7.3f s   %s\n", sizes[size],
                         broken ? "many" : "one", paste, undo, redo,
                         within(undo, paste) && within(redo, paste) ? "met" : "NOT MET");
         }
     std::printf("\n");
     for (std::size_t size = 0; size < std::size(sizes); ++size) {
-        const double oneLine = median(pasted[size][0].paste);
+        const double oneLine = medianSeconds(pasted[size][0].paste);
         std::printf("%3zu KB one line / broken after every field: %.1f\n", sizes[size],
-                    oneLine / median(pasted[size][1].paste));
+                    oneLine / medianSeconds(pasted[size][1].paste));
         if (!launched[size].empty())
             std::printf("%3zu KB one line: Ctrl+V %.2f s, sorvane.exe FILE to the listing %.2f s "
                         "(goal: the paste within the launch: %s)\n",
-                        sizes[size], oneLine, median(launched[size]),
-                        oneLine <= median(launched[size]) ? "met" : "NOT MET");
+                        sizes[size], oneLine, medianSeconds(launched[size]),
+                        oneLine <= medianSeconds(launched[size]) ? "met" : "NOT MET");
     }
+    std::fflush(stdout);
+    return 0;
+}
+
+// A one-line form of whole short fields all of one shape, at least size
+// bytes, as a script or a test sends them: p0=vvvvvvvvvv+w&p1=vvvvvvvvvv+w&...
+// At the window's first size a line of the box then ends where a field's "&"
+// stands in its last column, here and there.
+std::string evenFormText(std::size_t size) {
+    std::string text;
+    for (int field = 0; text.size() < size; ++field) {
+        // In steps: "p" + string trips GCC 12's -Wrestrict.
+        text += 'p';
+        text += std::to_string(field);
+        text += "=vvvvvvvvvv+w&";
+    }
+    return text;
+}
+
+// A one-line form of size bytes of fields of made-up lengths and letters.
+std::string randomFormText(std::size_t size) {
+    std::string text;
+    unsigned state = 2027;
+    const auto next = [&](unsigned below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int field = 0; text.size() < size; ++field) {
+        text += 'k';
+        text += std::to_string(next(1000));
+        text += '=';
+        for (unsigned letters = 2 + next(30); letters > 0; --letters)
+            text += next(6) == 0 ? '+' : static_cast<char>('a' + next(26));
+        text += '&';
+    }
+    text.resize(size);
+    return text;
+}
+
+struct Repaste {
+    double first, second; // Ctrl+V into the empty box, Ctrl+V again at its start
+};
+
+// Ctrl+V of text into the emptied source box, then the caret to its start and
+// Ctrl+V again, as real keys: the second paste goes in before a line as long
+// as itself.
+// Negative times for a paste that did not come.
+Repaste timeRepaste(HWND window, const std::string& text) {
+    HWND box = GetDlgItem(window, IDC_SOURCE);
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    if (!putOnClipboard(lettersOfText(text)) || !giveKeyboard(window, box))
+        return {-1, -1};
+    Repaste timing{};
+    double start = secondsNow();
+    sendKeys({VK_CONTROL, 'V'});
+    timing.first = untilHolding(box, text.size(), start);
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    start = secondsNow();
+    sendKeys({VK_CONTROL, 'V'});
+    timing.second = untilHolding(box, 2 * text.size(), start);
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    return timing;
+}
+
+// A second paste at the start of a 200 KB line, into the window at its first
+// size, at 600 x 450 and maximized, of an even form and of a random one,
+// against the launch of sorvane.exe FILE on the 400 KB that the box then
+// holds. A round is every paste in one window, then the launch.
+int timeRepasteGoals(const BenchFolder& folder, int rounds) {
+    struct Size {
+        const char* name;
+        LONG cx, cy; // 0: the first size; -1: maximized
+    };
+    const Size sizes[] = {{"first size", 0, 0}, {"600 x 450", 600, 450}, {"maximized", -1, -1}};
+    struct Form {
+        const char* name;
+        std::string text;
+    };
+    const Form forms[] = {{"even", evenFormText(200 * 1000)},
+                          {"random", randomFormText(200 * 1000)}};
+    std::vector<double> first[std::size(sizes)][std::size(forms)],
+        second[std::size(sizes)][std::size(forms)], launched[std::size(forms)];
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t size = 0; size < std::size(sizes); ++size) {
+            Launch launch("", folder.path, folder.path);
+            HWND window = shownWindowOf(launch, 60000);
+            if (!window) {
+                std::fprintf(stderr, "no main window came\n");
+                return 1;
+            }
+            if (sizes[size].cx < 0)
+                ShowWindowAsync(window, SW_MAXIMIZE);
+            else if (sizes[size].cx > 0)
+                SetWindowPos(window, nullptr, 0, 0, sizes[size].cx, sizes[size].cy,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (sizes[size].cx < 0 && !within([&] { return IsZoomed(window) != FALSE; }, 10000)) {
+                std::fprintf(stderr, "the window did not maximize\n");
+                return 1;
+            }
+            for (std::size_t form = 0; form < std::size(forms); ++form) {
+                const Repaste timing = timeRepaste(window, forms[form].text);
+                if (timing.first < 0 || timing.second < 0) {
+                    std::fprintf(stderr, "a paste did not come\n");
+                    return 1;
+                }
+                first[size][form].push_back(timing.first);
+                second[size][form].push_back(timing.second);
+            }
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            if (launch.exitCode(60000) != 1)
+                return 1;
+        }
+        for (std::size_t form = 0; form < std::size(forms); ++form)
+            if (!timeLaunchOf(forms[form].text + forms[form].text, folder, &launched[form]))
+                return 1;
+    }
+    std::printf("\nCtrl+V of a 200 KB one-line form into the empty source box, then "
+                "Ctrl+V again at its start (median of %d alternating rounds)\n",
+                rounds);
+    std::printf("%-12s %-7s %9s %9s   %s\n", "window", "form", "Ctrl+V", "again",
+                "goal: again within the launch of the 400 KB");
+    for (std::size_t size = 0; size < std::size(sizes); ++size)
+        for (std::size_t form = 0; form < std::size(forms); ++form) {
+            const double again = medianSeconds(second[size][form]);
+            std::printf("%-12s %-7s %7.2f s %7.2f s   %s\n", sizes[size].name, forms[form].name,
+                        medianSeconds(first[size][form]), again,
+                        again <= medianSeconds(launched[form]) ? "met" : "NOT MET");
+        }
+    for (std::size_t form = 0; form < std::size(forms); ++form)
+        std::printf("sorvane.exe FILE of the 400 KB %s form to the listing: %.2f s\n",
+                    forms[form].name, medianSeconds(launched[form]));
     std::fflush(stdout);
     return 0;
 }
@@ -351,6 +494,8 @@ int main(int argc, char** argv) {
     }
     if (std::string(argv[3]) == "pastes")
         return timePasteGoals(folder, rounds);
+    if (std::string(argv[3]) == "repaste")
+        return timeRepasteGoals(folder, rounds);
     Launch launch("", folder.path, folder.path);
     HWND window = shownWindowOf(launch, 60000);
     if (!window) {
@@ -384,5 +529,7 @@ int main(int argc, char** argv) {
         return 1;
     timeLaunchGoals(folder, rounds);
     timeTabGoals(folder, rounds);
-    return timePasteGoals(folder, rounds);
+    if (const int failed = timePasteGoals(folder, rounds))
+        return failed;
+    return timeRepasteGoals(folder, rounds);
 }

@@ -104,7 +104,7 @@ check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
 check "--help" 0 '~^usage: sorvane-cook \[OPTION\]\.\.\. \[--\] \[FILE\]$' '' /dev/null --help
 "${run[@]}" --help >help.txt
-for option in --tab --header --json --lines '--get NAME' -0 --crlf --form --help --version --; do
+for option in --tab --header --json --lines '--get NAME' -0 --inside --crlf --form --help --version --; do
     grep -q -- "^  $option " help.txt && why="" || why=" it does not"
     verdict "--help names $option" "$why"
 done

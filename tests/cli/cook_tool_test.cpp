@@ -230,14 +230,16 @@ TEST(CookTool, RunningOutOfMemoryOnALongTextWritesNothing) {
 }
 
 // A multipart request, chunked, with a binary file among text parts and no
-// closing delimiter: its de-chunked copy and its form each take a block, and
-// every allocation failing in turn is told as the others are.
+// closing delimiter: de-chunked in place and read where it stands, its parts
+// take blocks for their names and notes, and every allocation failing in
+// turn is told as the others are, before anything is written.
 TEST(CookTool, EveryAllocationOfAMultipartFormCanFail) {
     using namespace std::string_literals;
     const std::string body =
         "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
         "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"z\"\r\n"
-        "\r\n\0\r\n\0\r\n--b\r\nContent-Disposition: form-data; name=\"c\"\r\n\r\n3"s;
+        "\r\n\0\r\n\0\r\n--b\r\nContent-Disposition: form-data; name=\"n=m\"\r\n\r\nv\r\n"
+        "--b\r\nContent-Disposition: form-data; name=\"c\"\r\n\r\n3"s;
     char sizes[64];
     std::snprintf(sizes, sizeof sizes, "%x", static_cast<unsigned>(body.size() - 32));
     const std::string request = "POST /f?q=0 HTTP/1.1\r\nContent-Type: multipart/form-data; "
@@ -247,10 +249,10 @@ TEST(CookTool, EveryAllocationOfAMultipartFormCanFail) {
     expectEachAllocationFailureTold(request, ~0ul);
     const ToolRun run = runTool(request, {});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "q:  0\na:  1\nf:  (file \"z\", 4 bytes)\nc:  3\n"
+    EXPECT_EQ(run.out, "q:  0\na:  1\nf:  (file \"z\", 4 bytes)\nn:  m=v\nc:  3\n"
                        "(body cut short: no closing boundary)\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(runTool(request, {"--tab"}).out, "0\t1\t(file \"z\", 4 bytes)\t3");
+    EXPECT_EQ(runTool(request, {"--tab"}).out, "0\t1\t(file \"z\", 4 bytes)\tm=v\t3");
 }
 
 // A long text whose listing outgrows it in places: line feeds in values, each

@@ -151,6 +151,78 @@ def check_json(label, path, pairs, notes):
     verdict(f"--json: {label}", why)
 
 
+def check_json_inside(label, path):
+    """--inside adds to each variable's object, and only there, what its value
+    holds; the rest reads as --json alone gives it."""
+    json = __import__("json")
+    plain = json.loads(cook(path, "--json").stdout.decode("utf-8"))
+    done = cook(path, "--json", "--inside")
+    why = f" status {done.returncode}, {done.stderr[:200]!r};" if done.returncode else ""
+    try:
+        objects = json.loads(done.stdout.decode("utf-8"))
+    except ValueError as error:
+        verdict(f"--json --inside: {label}", f"{why} not JSON: {error}")
+        return
+    if len(done.stdout.split(b"\n")) != len(objects) + (3 if objects else 2):
+        why += " not one object a line;"
+    for got, wanted in zip(objects, plain):
+        inside = got.pop("inside", None)
+        if "note" in wanted and inside is not None:
+            why += f" a note with an inside member: {inside!r};"
+        if "note" not in wanted and not isinstance(inside, list):
+            why += f" no inside list for {wanted!r}"[:200] + ";"
+    if objects != plain:
+        why += f" without inside, read back {objects!r}"[:400] + f", wanted {plain!r}"[:400] + ";"
+    verdict(f"--json --inside: {label}", why)
+
+
+JWT = ("eyJhbGciOiJSUzI1NiIsImtpZCI6ImsxIn0.eyJzdWIiOiIyNDgyODk3NjEwMDEiLCJleHAiOjE3NjcyMjU2MDB9"
+       ".c2lnbmF0dXJl")
+LAYERED = ("https://app.example/cb#id_token=" + JWT + "&state=af0ifjsldkj"
+           "&redirect=https%3A%2F%2Fshop.example%2Fcart%3Fitem%3D42%26qty%3D2"
+           "&data=%257B%2522a%2522%253A%255B1%252C%257B%2522b%2522%253Anull%257D%255D%257D")
+
+
+def check_json_layers(path):
+    """The layers of a redirect, as a jq or Python user reads them."""
+    json = __import__("json")
+    objects = json.loads(cook(path, "--json", "--inside").stdout.decode("utf-8"))
+    inside = {o["name"]: o.get("inside") for o in objects}
+    why = ""
+    if inside.get("state") != []:
+        why += f" state: {inside.get('state')!r};"
+    token = inside.get("id_token") or [{}, {}]
+    if [layer.get("kind") for layer in token] != ["jwt_header", "jwt_payload"] or \
+            {i["name"]: i["value"] for i in token[1].get("items", [])}.get("sub") != "248289761001":
+        why += f" id_token: {token!r}"[:300] + ";"
+    redirect = (inside.get("redirect") or [{}])[0]
+    if redirect.get("kind") != "url_query" or [(i["name"], i["value"]) for i in redirect.get(
+            "items", [])] != [("item", "42"), ("qty", "2")]:
+        why += f" redirect: {redirect!r};"
+    try:
+        again = inside["data"][0]
+        text = again["items"][0]
+        members = text["inside"][0]["items"]
+        array = members[0]
+        if (again["kind"], text["text"], members[0]["name"]) != (
+                "encoded_again", '{"a":[1,{"b":null}]}', "a") or \
+                [c.get("name") for c in array["children"]] != ["[0]", "[1]"] or \
+                array["children"][1]["children"][0] != {"name": "b", "value": "null"}:
+            why += f" data: {inside['data']!r}"[:400] + ";"
+    except (KeyError, IndexError, TypeError) as error:
+        why += f" data: {error!r} in {inside.get('data')!r}"[:400] + ";"
+    jq = subprocess.run(["jq", "-r", '.[] | select(.name=="redirect") | .inside[].items[].value'],
+                        input=cook(path, "--json", "--inside").stdout, capture_output=True)
+    if jq.stdout != b"42\n2\n":
+        why += f" jq read {jq.stdout!r};"
+    for other in ("--lines", "--get"):
+        refused = subprocess.run(run_tool + ["--inside", other] + (["x"] if other == "--get" else [])
+                                 + [path], capture_output=True)
+        if refused.returncode != 2 or refused.stdout or b"usage: sorvane-cook" not in refused.stderr:
+            why += f" --inside {other}: status {refused.returncode}, {refused.stderr!r};"
+    verdict("--json --inside: the layers of a redirect", why)
+
+
 def check_jq(path, pairs):
     """The one-liner of a jq user takes every value of a name."""
     done = cook(path, "--json")
@@ -263,8 +335,15 @@ with tempfile.TemporaryDirectory() as work:
         check_lines(label, path, pairs, notes)
         check_header(label, path, pairs)
         check_get(label, path, pairs)
+        check_json_inside(label, path)
         if label in ("duplicates", "UTF-8") and not emulated:
             check_jq(path, pairs)
+
+    layered = os.path.join(work, "layered.txt")
+    with open(layered, "w") as file:
+        file.write(LAYERED)
+    check_json_inside("a redirect with layers", layered)
+    check_json_layers(layered)
 
 print(f"{passed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

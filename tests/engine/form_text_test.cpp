@@ -27,11 +27,9 @@ Found findAndParse(const std::string& given) {
     Found found;
     EXPECT_TRUE(findFormText(text.data(), given.size(), form)) << visible(given);
     found.assembled = form.assembled != nullptr;
-    char* formText = formTextIn(text.data(), form);
     // Cooked in place, as the window cooks it: the type must still stand after.
-    removeWhitespace(formText);
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(formText, &count);
+    CgiVar* list = decodeFoundForm(text.data(), form, &count);
     if (list) {
         found.variables = variablesOf(list, count);
         freeCgiVars(list, count);
@@ -486,6 +484,89 @@ TEST(FormText, AMultipartBodyGivesOneVariableAPart) {
     }
 }
 
+// A line that only starts like the close is content, as one that starts like
+// a delimiter is; a header folded onto the next line (a line end and a space
+// or TAB) reads as one line. Each case as Python's email parser reads the same
+// body (email.policy.HTTP; a file's note made from its filename parameter,
+// its Content-Type unfolded and its payload's size).
+TEST(FormText, AMultipartBodyReadsAsAMailReaderReadsIt) {
+    struct Case {
+        const char* what;
+        std::string given;
+        Variables variables;
+        bool cutShort = false;
+    };
+    const std::string a = "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n";
+    const std::string b = "--B\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n";
+    const std::string late = "--B\r\nContent-Disposition: form-data; name=\"late\"\r\n\r\n2";
+    const Case cases[] = {
+        {"a line that starts like the close",
+         a + "line1\r\n--B--not-the-end\r\n" + b + "--B--\r\n",
+         {{"a", "line1\r\n--B--not-the-end"}, {"b", "2"}}},
+        {"the close, padding and more on its line",
+         a + "1\r\n--B-- x\r\n" + b + "--B--",
+         {{"a", "1\r\n--B-- x"}, {"b", "2"}}},
+        {"the close with transport padding", a + "1\r\n--B-- \t\r\n" + late, {{"a", "1"}}},
+        {"the close, LF alone",
+         "--B\nContent-Disposition: form-data; name=\"a\"\n\n1\n--B--\n--B\n"
+         "Content-Disposition: form-data; name=\"late\"\n\n2\n",
+         {{"a", "1"}}},
+        {"a close-like line at the body's end", a + "1\r\n--B--x", {{"a", "1\r\n--B--x"}}, true},
+        {"a folded Content-Disposition",
+         "--B\r\nContent-Disposition: form-data;\r\n name=\"folded\"\r\n\r\nv\r\n--B--",
+         {{"folded", "v"}}},
+        {"folded with a TAB",
+         "--B\r\nContent-Disposition: form-data;\r\n\tname=\"tabbed\"\r\n\r\nv\r\n--B--",
+         {{"tabbed", "v"}}},
+        {"the type itself on the folded line",
+         "--B\r\nContent-Disposition:\r\n form-data; name=\"x\"\r\n\r\nv\r\n--B--",
+         {{"x", "v"}}},
+        {"two headers folded twice, LF alone",
+         "--B\nContent-Disposition: form-data;\n name=\"f\";\n filename=\"a.txt\"\n"
+         "Content-Type: text/plain;\n charset=utf-8\n\nabc\n--B--",
+         {{"f", "(file \"a.txt\", text/plain; charset=utf-8, 3 bytes)"}}},
+        {"a fold inside the quoted name",
+         "--B\r\nContent-Disposition: form-data; name=\"fo\r\n lded\"\r\n\r\nv\r\n--B--",
+         {{"fo lded", "v"}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool inRequest : {false, true}) {
+            const std::string given =
+                inRequest ? request("multipart/form-data; boundary=B", c.given) : c.given;
+            const Found found = findAndParse(given);
+            ASSERT_TRUE(found.variables.has_value()) << c.what;
+            EXPECT_EQ(*found.variables, c.variables)
+                << c.what << (inRequest ? ", a request's" : "");
+            EXPECT_EQ(found.cutShort, c.cutShort) << c.what;
+        }
+    }
+}
+
+// The limit of 32,767 variables counts a request's query and the parts
+// together: one more is refused, as the parser refuses a form of as many.
+TEST(FormText, TheVariablesOfAQueryAndItsPartsAreCountedTogether) {
+    std::string parts;
+    for (int i = 0; i < 32766; ++i)
+        parts += "--b\nContent-Disposition: form-data; name=v\n\n1&2\n";
+    for (const bool oneMore : {false, true}) {
+        const std::string given = request("multipart/form-data; boundary=b",
+                                          parts + (oneMore ? "--b\nContent-Disposition: "
+                                                             "form-data; name=v\n\n1\n--b--"
+                                                           : "--b--"),
+                                          "/f?q=1");
+        clearMessages();
+        const Found found = findAndParse(given);
+        EXPECT_EQ(found.variables.has_value(), !oneMore);
+        if (found.variables) {
+            EXPECT_EQ(found.variables->size(), 32767u);
+        }
+        const std::vector<ShownMessage> refused = {
+            {"decodeandaccomodatedata", "too many variables: at most 32767 can be cooked at once",
+             false}};
+        EXPECT_EQ(shownMessages, oneMore ? refused : std::vector<ShownMessage>{});
+    }
+}
+
 // Not recognised, the text is the whole stretch given, never copied; only a
 // request whose form has two parts, or a chunked body, is assembled.
 TEST(FormText, OnlyATwoPartFormIsAssembled) {
@@ -541,42 +622,84 @@ TEST(FormText, ARecognisedTextEndsAtItsFirstZeroByte) {
     }
 }
 
-// The assembled text's block can run out, and a multipart body's de-chunked
-// copy before it: nothing is left allocated, and the size asked for is told.
+// The assembled text's block can run out: nothing is left allocated, and the
+// size asked for is told.
 TEST(FormText, AnAssembledTextThatCannotBeHadIsTold) {
-    const std::string bare = "--b\nContent-Disposition: form-data; name=a\n\n1\n--b--";
-    const std::string body = "--b\r\n" + textPart("a", "1") + "\r\n--b--";
-    const std::string chunkedBody = chunked(body, {10});
+    // "a=1", "&", the body's four bytes and the terminator.
+    const std::string given = "POST /?a=1 HTTP/1.1\r\n\r\nb=22";
+    const long live = engineLiveBlocks();
+    {
+        FormText form;
+        failAllocation(1);
+        const bool found = findFormText(given.data(), given.size(), form);
+        failAllocation(0);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(form.wanted, 9u);
+        EXPECT_EQ(form.assembled, nullptr);
+    }
+    EXPECT_EQ(engineLiveBlocks(), live);
+    FormText form;
+    EXPECT_TRUE(findFormText(given.data(), given.size(), form));
+}
+
+// A multipart body is read where it stands: finding it asks for no memory,
+// and its variables take a block for their names and notes and one each for
+// their copies, beyond the list's own. Each of them failing in turn is told
+// once as the parser's, and leaves nothing allocated.
+TEST(FormText, EveryAllocationOfAMultipartFormCanFail) {
+    const std::string body = "--b\r\n" + textPart("a", "1") + "\r\n--b\r\n" +
+                             filePart("f", "z.bin", "", "\0\0"s) + "\r\n--b\r\n" +
+                             textPart("n=m", "v") + "\r\n--b--";
+    const std::string chunkedRequest =
+        "POST /?q=1 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n" +
+        chunked(body, {10, 30});
+    const Variables variables = {{"a", "1"}, {"f", "(file \"z.bin\", 2 bytes)"}, {"n", "m=v"}};
     struct Case {
         std::string given;
-        std::vector<std::size_t> wanted; // by each allocation in turn
+        Variables variables;
     };
     const Case cases[] = {
-        // "a=1", "&", the body's four bytes and the terminator.
-        {"POST /?a=1 HTTP/1.1\r\n\r\nb=22", {9}},
-        // At most three bytes for each of the body's, and the terminator.
-        {" " + bare, {3 * bare.size() + 1}},
-        {"POST /?q=1 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
-         "Transfer-Encoding: chunked\r\n\r\n" +
-             chunkedBody,
-         {chunkedBody.size() + 1, 3 + 3 * body.size() + 1}},
+        {body, variables},
+        {chunkedRequest,
+         [&] {
+             Variables all = {{"q", "1"}};
+             all.insert(all.end(), variables.begin(), variables.end());
+             return all;
+         }()},
+    };
+    const char* const messages[] = {
+        "out of memory while trying to allocate memory for initial var",
+        "out of memory while trying to reallocate memory for cgivars",
     };
     for (const Case& c : cases) {
-        for (std::size_t nth = 1; nth <= c.wanted.size(); ++nth) {
-            const long live = engineLiveBlocks();
-            {
-                FormText form;
-                failAllocation(nth);
-                const bool found = findFormText(c.given.data(), c.given.size(), form);
-                failAllocation(0);
-                EXPECT_FALSE(found) << visible(c.given);
-                EXPECT_EQ(form.wanted, c.wanted[nth - 1]) << visible(c.given);
-                EXPECT_EQ(form.assembled, nullptr);
+        const long live = engineLiveBlocks();
+        for (unsigned long nth = 1;; ++nth) {
+            ASSERT_LT(nth, 40u) << visible(c.given);
+            std::vector<char> text(c.given.begin(), c.given.end());
+            text.push_back('\0');
+            FormText form;
+            const unsigned long before = engineAllocations();
+            ASSERT_TRUE(findFormText(text.data(), c.given.size(), form));
+            EXPECT_EQ(engineAllocations(), before) << "finding it asked for memory";
+            clearMessages();
+            int16_t count = -7;
+            failAllocation(nth);
+            CgiVar* list = decodeFoundForm(text.data(), form, &count);
+            failAllocation(0);
+            if (list) {
+                EXPECT_EQ(variablesOf(list, count), c.variables) << visible(c.given);
+                EXPECT_TRUE(shownMessages.empty());
+                freeCgiVars(list, count);
+                EXPECT_EQ(engineLiveBlocks(), live);
+                break;
             }
-            EXPECT_EQ(engineLiveBlocks(), live) << visible(c.given);
+            EXPECT_EQ(count, -7);
+            const std::vector<ShownMessage> shown = {
+                {"decodeandaccomodatedata", messages[nth == 1 ? 0 : 1], false}};
+            EXPECT_EQ(shownMessages, shown) << visible(c.given) << ", allocation " << nth;
+            EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
         }
-        FormText form;
-        EXPECT_TRUE(findFormText(c.given.data(), c.given.size(), form)) << visible(c.given);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -145,14 +146,15 @@ TEST(TextConversion, PathsGoBetweenUtf8AndTheSystemsWideNames) {
     const char name[] = "C:\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\"
                         "\xE6\x9D\xB1\xE4\xBA\xAC-\xF0\x9F\x98\x80.txt";
     static wchar_t wide[widePathRoom];
-    ASSERT_TRUE(widenPathInto(name, wide, widePathRoom));
+    ASSERT_TRUE(widenPathAsGivenInto(name, wide, widePathRoom));
     EXPECT_EQ(std::wstring(wide),
               L"C:\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\\u6771\u4EAC-\xD83D\xDE00.txt");
     char* back = narrowPath(wide);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back, name);
     engineFree(back);
-    EXPECT_FALSE(widenPathInto("C:\\Caf\xE9.txt", wide, widePathRoom)); // not UTF-8: no such path
+    EXPECT_FALSE(
+        widenPathAsGivenInto("C:\\Caf\xE9.txt", wide, widePathRoom)); // not UTF-8: no such path
 }
 
 // Into a caller's buffer, as a file is opened: no memory of its own, and a
@@ -177,7 +179,7 @@ TEST(TextConversion, PathsGoIntoABufferWhole) {
         {"empty", "", 1, true, L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(widenPathInto(c.path, units, c.room), c.made) << c.what;
+        EXPECT_EQ(widenPathAsGivenInto(c.path, units, c.room), c.made) << c.what;
         EXPECT_EQ(std::wstring(units), c.wide) << c.what;
     }
     char bytes[16];
@@ -224,6 +226,10 @@ TEST(ShownEncoding, EveryTextGivesBackItsBytes) {
         {"a pair whose second byte is ASCII, at a piece's edge",
          std::string(1023, 'a') + "\x83\x40", codePage, codePage},
         {"neither UTF-8 nor 932", "a=\x82\x21&b=\xE3\x81\x82", codePage, latin1},
+        // Pairs that 932 reads as a letter it writes back as another pair:
+        // U+7E8A comes back as FA 5C, and the sign U+2252 as 81 E0.
+        {"a pair that comes back as another, IBM's", "a:  \xED\x40\r\n", codePage, latin1},
+        {"a pair that comes back as another, NEC's", "a:  \x87\x90\r\n", codePage, latin1},
     };
     const UINT page = GetACP();
     ASSERT_TRUE(page == 1252 || page == 932) << "run in code page " << page;
@@ -292,12 +298,58 @@ TEST(FilePaths, LongPathsAreGivenThePrefixThatLiftsTheLimit) {
     };
     static wchar_t buffer[widePathRoom];
     for (const Case& c : cases) {
-        ASSERT_TRUE(widenFilePathInto(c.path.c_str(), buffer, widePathRoom)) << c.what;
+        ASSERT_TRUE(widenPathForFileCallsInto(c.path.c_str(), buffer, widePathRoom)) << c.what;
         EXPECT_TRUE(std::wstring(buffer) == c.given) << c.what;
     }
-    EXPECT_FALSE(widenFilePathInto(("C:\\" + deep).c_str(), buffer, 280)) << "no room";
+    EXPECT_FALSE(widenPathForFileCallsInto(("C:\\" + deep).c_str(), buffer, 280)) << "no room";
     EXPECT_EQ(buffer[0], L'\0');
-    EXPECT_FALSE(widenFilePathInto("C:\\\xFF", buffer, widePathRoom)) << "not UTF-8";
+    EXPECT_FALSE(widenPathForFileCallsInto("C:\\\xFF", buffer, widePathRoom)) << "not UTF-8";
+}
+
+// What the system measures is the full path: a short relative name in a
+// current folder of 323 characters is a long path, given the prefix, and the
+// file opens there; in a short current folder the name stays as it is.
+TEST(FilePaths, AShortNameInADeepCurrentFolderIsALongPath) {
+    wchar_t current[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+    const std::wstring here = current;
+    // Folders of at most 100 letters each, made with the prefix, down to 323.
+    const std::wstring prefix = L"\\\\?\\";
+    std::wstring deep = prefix + here;
+    if (deep.back() == L'\\')
+        deep.pop_back();
+    std::vector<std::wstring> made;
+    struct Cleanup {
+        const std::wstring& here;
+        const std::vector<std::wstring>& made;
+        ~Cleanup() {
+            SetCurrentDirectoryW(here.c_str());
+            if (!made.empty())
+                DeleteFileW((made.back() + L"\\form.txt").c_str());
+            for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+                RemoveDirectoryW(folder->c_str());
+        }
+    } cleanup{here, made};
+    for (wchar_t letter = L'c'; deep.size() - prefix.size() < 323; ++letter) {
+        const std::size_t left = 323 - (deep.size() - prefix.size()) - 1;
+        deep += L"\\" + std::wstring(left < 100 ? left : 100, letter);
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+        made.push_back(deep);
+    }
+    ASSERT_EQ(deep.size() - prefix.size(), 323u);
+    ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str())) << GetLastError();
+    static wchar_t buffer[widePathRoom];
+    ASSERT_TRUE(widenPathForFileCallsInto("form.txt", buffer, widePathRoom));
+    EXPECT_TRUE(std::wstring(buffer) == deep + L"\\form.txt")
+        << "not the full path with the prefix";
+    std::FILE* file = openUtf8File("form.txt", "wb");
+    ASSERT_NE(file, nullptr) << "the short name did not open in the deep folder";
+    EXPECT_GE(std::fputs("a=1", file), 0);
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_NE(GetFileAttributesW((deep + L"\\form.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+    ASSERT_TRUE(widenPathForFileCallsInto("form.txt", buffer, widePathRoom));
+    EXPECT_TRUE(std::wstring(buffer) == L"form.txt") << "a short full path changed";
 }
 
 // A file's text after its byte-order mark: UTF-16 of either order up to its

@@ -5,9 +5,12 @@
 // separators, the listing's lines, that a text not recognised as a URL, a
 // bare query or fragment, a request or a bare multipart body cooks byte for
 // byte as it would without that step, and that no engine block outlives the
-// run. Each input also goes through the multipart reading as the rest of a
-// body, bare or a chunked request's, whose parts the fuzzer's bytes make.
+// run. Each input, and each value it gives, is also looked inside: every line
+// of what a value holds carries the marker, and the listing with those lines
+// is the plain one with them after each value. Each input also goes through the multipart reading
+// as the rest of a body, bare or a chunked request's, whose parts the fuzzer's bytes make.
 #include "form_text.h"
+#include "inside_listing.h"
 #include "listing.h"
 #include "memory.h"
 #include "query_parser.h"
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,8 +117,11 @@ std::string trimmedText(const std::string& text) {
 // Told apart from the engine's own reading, line by line: a bare multipart
 // body is, past leading white space, a line "--" and 1 to 70 bytes that are
 // not white space, ending in a line feed; then header lines, up to an empty
-// one, a delimiter line or the end, of which the first Content-Disposition
-// has the type form-data. Zero bytes are bytes like any other in it.
+// one, a delimiter line ("--" and the boundary, "--" when it closes, then
+// nothing but spaces and TABs) or the end, each header going on over the
+// lines after it that start with a space or a TAB, of which the first
+// Content-Disposition has the type form-data. Zero bytes are bytes like any
+// other in it.
 bool bareMultipart(const std::string& given) {
     std::size_t at = 0;
     while (at < given.size() && isWhiteSpace(given[at]))
@@ -131,27 +138,38 @@ bool bareMultipart(const std::string& given) {
     for (char c : boundary)
         if (isWhiteSpace(c))
             return false;
+    // The lines after the first, their line breaks dropped.
+    std::vector<std::string> lines;
     for (std::size_t line = feed + 1; line < text.size();) {
         const std::size_t end = text.find('\n', line);
         std::string header = text.substr(line, end == std::string::npos ? end : end - line);
         if (!header.empty() && header.back() == '\r')
             header.pop_back();
+        lines.push_back(header);
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string header = lines[i];
         if (header.rfind("--" + boundary, 0) == 0) {
-            const std::string rest = header.substr(2 + boundary.size());
-            if (rest.rfind("--", 0) == 0 || rest.find_first_not_of(" \t") == std::string::npos)
+            std::string rest = header.substr(2 + boundary.size());
+            if (rest.rfind("--", 0) == 0)
+                rest = rest.substr(2);
+            if (rest.find_first_not_of(" \t") == std::string::npos)
                 return false; // a delimiter: the first part has ended
         }
         if (header.empty())
             return false;
+        while (i + 1 < lines.size() && !lines[i + 1].empty() &&
+               (lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t'))
+            header += lines[++i];
         const std::size_t colon = header.find(':');
         if (colon != std::string::npos &&
             lowered(header.substr(0, colon)) == "content-disposition") {
             const std::string value = trimmedText(header.substr(colon + 1));
             return lowered(trimmedText(value.substr(0, value.find(';')))) == "form-data";
         }
-        if (end == std::string::npos)
-            break;
-        line = end + 1;
     }
     return false;
 }
@@ -198,16 +216,15 @@ bool recognisable(const std::string& given) {
     return version == "HTTP/1.0" || version == "HTTP/1.1";
 }
 
-// The listing and the record of a zero-terminated form text, cooked in place.
+// The listing and the record of the form found in text, cooked in place.
 struct Cooked {
     bool parsed = false;
     std::string listing, record;
 };
 
-Cooked cookText(char* text, const UncookedBody& uncooked) {
-    removeWhitespace(text);
+Cooked cookFound(char* text, FormText& form) {
     int16_t count = 0;
-    CgiVar* list = decodeandaccomodatedata(text, &count);
+    CgiVar* list = decodeFoundForm(text, form, &count);
     Cooked cooked;
     if (!list)
         return cooked;
@@ -215,12 +232,78 @@ Cooked cookText(char* text, const UncookedBody& uncooked) {
     cooked.listing = writtenBy([&](std::FILE* stream) {
                          writeListing(stream, count, list);
                          BlockWriter out(stream);
-                         writeUncookedBody(out, uncooked);
+                         writeUncookedBody(out, form.uncooked);
                      }).bytes;
     cooked.record =
         writtenBy([&](std::FILE* stream) { writeTabRecord(stream, count, list); }).bytes;
     freeCgiVars(list, count);
     return cooked;
+}
+
+// sorvane-cook's way with the form found in given: the form text's variables
+// and then the parts', each written as it is decoded, no list kept.
+std::string streamedFound(const std::string& given, bool tab) {
+    std::string writable = given;
+    writable.push_back('\0');
+    FormText form;
+    check(findFormText(given.data(), given.size(), form), "findFormText failed the second time");
+    char* text = formTextIn(writable.data(), form);
+    const std::size_t length = removeWhitespaceLength(text);
+    const PieceCount counted = countPieces(text, length);
+    PartBlocks blocks;
+    check(startFoundParts(form, blocks), "the parts' blocks could not be had");
+    return writtenBy([&](std::FILE* stream) {
+               BlockWriter out(stream);
+               StreamedOutput streamed{out, tab, true};
+               check(decodeEachVar(text, length, counted, writeStreamedVar, &streamed),
+                     "decodeEachVar failed on a form text it can hold");
+               StreamedOutput parts{out, tab, counted.pieces == 0};
+               check(eachFoundPartVar(writable.data(), form, blocks, writeStreamedVar, &parts),
+                     "the parts failed to stream");
+               if (!tab)
+                   writeUncookedBody(out, form.uncooked);
+           })
+        .bytes;
+}
+
+// A multipart form cooked with one of its allocations made to fail, the nth:
+// whether it failed, told once and with nothing left allocated.
+bool cookFailsAt(const std::string& given, unsigned long nth) {
+    const long live = engineLiveBlocks();
+    std::string writable = given;
+    writable.push_back('\0');
+    FormText form;
+    check(findFormText(given.data(), given.size(), form), "findFormText failed");
+    errorsReported = 0;
+    failAllocation(nth);
+    int16_t count = 0;
+    CgiVar* list = decodeFoundForm(writable.data(), form, &count);
+    failAllocation(0);
+    const bool failed = list == nullptr;
+    freeCgiVars(list, count);
+    check(engineLiveBlocks() == live, "a failed multipart cook left a block allocated");
+    check(!failed || errorsReported == 1, "a failed multipart cook was not told once");
+    errorsReported = 0;
+    return failed;
+}
+
+// A multipart form cooked with its allocations failing in turn (a sample of
+// them when there are many: a cook of many parts takes two a part), and the
+// cook that succeeds gives, streamed as the tool does, what its list gives.
+void checkMultipartCook(const std::string& given, const Cooked& cooked) {
+    if (!cooked.parsed)
+        return; // too many variables, told before anything is asked for
+    const unsigned long before = engineAllocations();
+    check(!cookFailsAt(given, 0), "a multipart cook failed with memory to spare");
+    const unsigned long made = engineAllocations() - before;
+    for (unsigned long nth = 1; nth <= made; nth = nth < 8 || made < 64 ? nth + 1 : nth * 2)
+        check(cookFailsAt(given, nth), "a multipart cook's allocation failed unnoticed");
+    check(cookFailsAt(given, made), "a multipart cook's last allocation failed unnoticed");
+    check(!cookFailsAt(given, made + 1), "a multipart cook asked for more memory than before");
+    check(streamedFound(given, false) == cooked.listing,
+          "the streamed listing of a multipart form differs from its list's");
+    check(streamedFound(given, true) == cooked.record,
+          "the streamed record of a multipart form differs from its list's");
 }
 
 // Each allocation of the form step failing in turn, until it needs no more:
@@ -261,7 +344,10 @@ void checkFormStep(const std::uint8_t* data, std::size_t size, const char* refer
           "findFormText failed with memory to spare");
     const bool whole = !form.assembled && form.start == 0 && form.length == size;
     const std::size_t zero = given.find('\0');
-    check(zero == std::string::npos || whole || form.assembled || form.start + form.length <= zero,
+    // A bare multipart body's form text is the empty one at the text's end.
+    const bool bareParts = form.multipart.boundaryLength > 0 && form.length == 0;
+    check(zero == std::string::npos || whole || form.assembled || bareParts ||
+              form.start + form.length <= zero,
           "a recognised text's form runs past its first zero byte");
     check(form.assembled || form.start + form.length <= size, "the form runs past the text");
     const char* text = reinterpret_cast<const char*>(data);
@@ -273,24 +359,29 @@ void checkFormStep(const std::uint8_t* data, std::size_t size, const char* refer
     check(recognised != whole, "the form step recognises otherwise than the first line's split");
     if (form.assembled) {
         check(std::strlen(form.assembled) == form.length, "the assembled text's length is wrong");
-        // Only a multipart body is written escaped, at most three bytes a byte.
-        const bool multipart =
-            bareMultipart(given) || lowered(given).find("multipart/form-data") != std::string::npos;
-        check(form.length <= (multipart ? 3 * size : size),
-              "the assembled text is longer than the text allows");
+        check(form.length <= size, "the assembled text is longer than the text allows");
         checkFailedAssembly(data, size, form);
     }
+    const bool multipart = form.multipart.boundaryLength > 0;
+    check(!multipart || (form.multipart.start + form.multipart.length <= size &&
+                         form.multipart.boundaryStart + form.multipart.boundaryLength <= size),
+          "the multipart body is not within the text");
+    check(!(multipart && form.assembled), "a multipart body's form was assembled");
     writable.push_back('\0');
     const std::string uncooked =
         form.uncooked.type ? std::string(form.uncooked.type, form.uncooked.length) : "";
-    const Cooked cooked = cookText(formTextIn(writable.data(), form), form.uncooked);
+    const Cooked cooked = cookFound(writable.data(), form);
     if (form.uncooked.type)
         check(std::string(form.uncooked.type, form.uncooked.length) == uncooked,
               "cooking the form changed the uncooked body's type");
+    if (multipart)
+        checkMultipartCook(given, cooked);
     if (!whole)
         return;
     std::string plain = reference;
-    const Cooked today = cookText(plain.data(), UncookedBody{});
+    FormText asItStands; // the whole text, as a form text
+    asItStands.length = plain.size();
+    const Cooked today = cookFound(plain.data(), asItStands);
     check(cooked.parsed == today.parsed, "a text not recognised parses otherwise");
     check(cooked.listing == today.listing, "a text not recognised lists otherwise");
     check(cooked.record == today.record, "a text not recognised records otherwise");
@@ -317,23 +408,21 @@ void checkMultipartPath(const std::uint8_t* data, std::size_t size) {
         FormText form;
         check(findFormText(text, length, form), "findFormText failed on a multipart text");
         // A chunked body that holds no more than white space is no body.
-        const bool queryAlone =
-            chunked && !form.assembled && std::string(text + form.start, form.length) == "q=1";
-        check(form.assembled != nullptr || queryAlone, "a multipart text was not recognised");
-        check(form.length <= 3 * length, "the multipart form is longer than its limit");
+        const bool queryAlone = chunked && form.multipart.boundaryLength == 0 &&
+                                std::string(text + form.start, form.length) == "q=1";
+        check(form.multipart.boundaryLength > 0 || queryAlone,
+              "a multipart text was not recognised");
+        check(!form.assembled, "a multipart text's form was assembled");
         check(!form.uncooked.type, "a multipart body was named as not cooked");
-        // Escaped as form text: nothing for the parser to drop or to end at.
-        for (std::size_t i = 0; form.assembled && i < form.length; ++i)
-            check(!isWhiteSpace(form.assembled[i]), "the multipart form holds white space");
-        if (form.assembled)
-            checkFailedAssembly(reinterpret_cast<const std::uint8_t*>(text), length, form);
         std::string writable(text, length);
         writable.push_back('\0');
         errorsReported = 0;
-        const Cooked cooked = cookText(formTextIn(writable.data(), form), form.uncooked);
+        const Cooked cooked = cookFound(writable.data(), form);
         check(cooked.parsed || errorsReported == 1, "a multipart form neither parsed nor told why");
         if (cooked.parsed && !chunked)
             check(cooked.listing.rfind("x:  ", 0) == 0, "the first part is not the first variable");
+        if (form.multipart.boundaryLength)
+            checkMultipartCook(std::string(text, length), cooked);
     }
     std::free(text);
 }
@@ -343,6 +432,20 @@ void checkMultipartPath(const std::uint8_t* data, std::size_t size) {
 // Only recorded: a message is expected exactly when the parser gives up.
 void reportError(const char*, const char*) {
     ++errorsReported;
+}
+
+// The lines of what a value holds; each starts with the marker and ends with
+// a line feed.
+static std::string insideLinesOf(const char* value, std::size_t length) {
+    const Written lines = writtenBy([&](std::FILE* stream) {
+        BlockWriter out(stream);
+        writeInsideLines(out, value, length);
+    });
+    const std::string& bytes = lines.bytes;
+    check(bytes.empty() || bytes.back() == '\n', "what a value holds does not end a line");
+    for (std::size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1)
+        check(bytes.compare(at, 6, "    | ") == 0, "a line of what a value holds lacks the marker");
+    return bytes;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -424,8 +527,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(streamedOutput(parsed.c_str(), true) == record.bytes,
               "the streamed TAB record differs from the record of the list");
 
+        // Looking inside: the plain entry of each value, then its marked lines.
+        std::string expected;
+        for (int i = 0; i < count; ++i) {
+            expected +=
+                writtenBy([&](std::FILE* stream) { writeListing(stream, 1, list + i); }).bytes;
+            expected += insideLinesOf(list[i].value, std::strlen(list[i].value));
+        }
+        check(writtenBy([&](std::FILE* stream) {
+                  writeListing(stream, count, list, formatSettings, true);
+              }).bytes == expected,
+              "the listing with what its values hold differs from its entries and their lines");
+
         freeCgiVars(list, count);
     }
+    // The data itself as one value, zero bytes and all.
+    insideLinesOf(reinterpret_cast<const char*>(data), size);
     engineFree(text);
     check(engineLiveBlocks() == liveBefore, "engine blocks left allocated after freeing");
     return 0;

@@ -615,7 +615,15 @@ std::string utf8Of(const std::wstring& letters) {
     return bytes;
 }
 
-std::string cookedByTool(const fs::path& file) {
+bool takeScreenshot(HWND window, const std::string& unixPng) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return runUnix("import -window root -crop " + std::to_string(frame.right - frame.left) + "x" +
+                   std::to_string(frame.bottom - frame.top) + "+" + std::to_string(frame.left) +
+                   "+" + std::to_string(frame.top) + " +repage '" + unixPng + "'") == 0;
+}
+
+std::string cookedByTool(const fs::path& file, const std::string& options) {
     const char* tool = std::getenv("SORVANE_COOK");
     if (!tool) {
         ADD_FAILURE() << "SORVANE_COOK does not name sorvane-cook";
@@ -624,7 +632,7 @@ std::string cookedByTool(const fs::path& file) {
     // Run from the Unix side, as a user runs it, its output a plain Unix file:
     // a console program started from here under Wine got no usable output.
     const fs::path printed = file.string() + ".cooked";
-    const std::string command = "wine '" + std::string(tool) + "' --crlf '" +
+    const std::string command = "wine '" + std::string(tool) + "' --crlf " + options + " '" +
                                 fs::absolute(file).string() + "' >'" + unixPathOf(printed) + "'";
     EXPECT_EQ(runUnix(command), 0) << command;
     return readFile(printed);

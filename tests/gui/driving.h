@@ -92,9 +92,10 @@ std::wstring utf8Letters(const std::string& bytes);
 std::wstring codePageLetters(const std::string& bytes);
 std::string utf8Of(const std::wstring& letters);
 
-// What sorvane-cook --crlf prints for file: the Windows build's tool, which
-// the environment's SORVANE_COOK names by its Unix path.
-std::string cookedByTool(const fs::path& file);
+// What sorvane-cook --crlf prints for file, with options (such as
+// "--inside") besides: the Windows build's tool, which the environment's
+// SORVANE_COOK names by its Unix path.
+std::string cookedByTool(const fs::path& file, const std::string& options = "");
 
 // The first window below parent, at any depth, for which pick holds, or null.
 HWND findChild(HWND parent, const std::function<bool(HWND)>& pick);
@@ -147,6 +148,10 @@ std::vector<std::string> scratchFiles(const fs::path& folder);
 // Unix programs but gives no handle to wait on, so the end is a marker file.
 // Returns the command's exit status, or -1 when it did not end in time.
 int runUnix(const std::string& command);
+
+// Takes a screenshot of window as the screen shows it into the PNG file of
+// this Unix path (kept for people to look at); false when none was made.
+bool takeScreenshot(HWND window, const std::string& unixPng);
 
 // A message box or common dialog found by its caption.
 struct ShownBox {

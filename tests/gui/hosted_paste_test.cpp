@@ -3,11 +3,13 @@
 // fail.
 #include "../../engine/memory.h"
 #include "../../resources/resource.h"
+#include "../../shell/box_fill.h"
 #include "../../shell/hand_over.h"
 #include "driving.h"
 #include "hosted_main_window.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -74,6 +76,44 @@ TEST_F(HostedPaste, TheWaitCursorStandsWhileALongFillRuns) {
         EXPECT_TRUE(sawWait) << "no wait cursor while the box filled";
         EXPECT_TRUE(within([&] { return shownCursor() == beam; }, 5000))
             << "the pointer's cursor did not come back";
+    }
+}
+
+// Every way of pasting a long line takes it in pieces, not only Ctrl+V: the
+// control's own paste of the same text leaves the same box, only far more
+// slowly the longer the line, so the pieces that went in show the way it
+// took.
+TEST_F(HostedPaste, EveryWayOfPastingALongLinePutsItInPieces) {
+    HWND source = control(IDC_SOURCE);
+    const std::wstring form = oneLineForm(6000);
+    ASSERT_TRUE(putOnClipboard(form));
+    const auto fromMenu = [&] {
+        RECT frame;
+        GetWindowRect(source, &frame);
+        rightClickAt({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+        ASSERT_TRUE(within([&] { return shownMenuOf(window) != nullptr; }, 5000));
+        sendKeys({'P'});
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Ctrl+V",
+         [] {
+             sendKeys({VK_CONTROL, 'V'});
+         }},
+        {"Shift+Insert",
+         [] {
+             sendKeys({VK_SHIFT, VK_INSERT});
+         }},
+        {"the context menu's Paste", fromMenu},
+        {"WM_PASTE", [&] { PostMessageW(source, WM_PASTE, 0, 0); }},
+    };
+    for (const auto& [what, paste] : ways) {
+        SCOPED_TRACE(what);
+        setLetters(source, L"");
+        ASSERT_TRUE(giveKeyboard(window, source));
+        const unsigned long before = fillPiecesPut();
+        paste();
+        ASSERT_TRUE(within([&] { return lettersOf(source) == form; }, 60000));
+        EXPECT_GT(fillPiecesPut(), before) << "the control pasted it itself";
     }
 }
 

@@ -656,6 +656,15 @@ TEST_F(HostedWindow, NoMemoryForTheTextToPrintIsTold) {
     EXPECT_EQ(engineLiveBlocks(), liveBlocks);
 }
 
+// Where each visual line of the box begins.
+std::vector<LRESULT> lineStarts(HWND box) {
+    std::vector<LRESULT> starts;
+    const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT line = 0; line < lines; ++line)
+        starts.push_back(SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    return starts;
+}
+
 // Words separated by white space, each line ended at the start of a word
 // before the box's guess and, while the part before it is too wide, at the one
 // before that: how the box lays a line out with a plain procedure. The boxes
@@ -681,20 +690,52 @@ int CALLBACK plainWordBreaks(LPWSTR text, int index, int count, int action) {
     return start;
 }
 
-// Where each visual line of the box begins.
-std::vector<LRESULT> lineStarts(HWND box) {
-    std::vector<LRESULT> starts;
-    const LRESULT lines = SendMessageA(box, EM_GETLINECOUNT, 0, 0);
-    for (LRESULT line = 0; line < lines; ++line)
-        starts.push_back(SendMessageA(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
-    return starts;
-}
+// A hidden box of the same kind, size and font as box, with a plain
+// procedure: how the box lays out a text by itself.
+class PlainProbe {
+  public:
+    explicit PlainProbe(HWND box) {
+        RECT frame{};
+        GetWindowRect(box, &frame);
+        const LONG style = (GetWindowLongW(box, GWL_STYLE) & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+        probe = CreateWindowExW(GetWindowLongW(box, GWL_EXSTYLE), L"EDIT", nullptr, style, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(probe, WM_SETFONT, SendMessageW(box, WM_GETFONT, 0, 0), FALSE);
+        SendMessageW(probe, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(plainWordBreaks));
+    }
+    ~PlainProbe() { DestroyWindow(probe); }
+    PlainProbe(const PlainProbe&) = delete;
+    PlainProbe& operator=(const PlainProbe&) = delete;
+
+    LONG formatWidth() const {
+        RECT format{};
+        SendMessageW(probe, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        return format.right - format.left;
+    }
+    // Whether text, alone in the box, stays one line.
+    bool fits(const std::wstring& text) const {
+        SendMessageW(probe, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        return SendMessageW(probe, EM_GETLINECOUNT, 0, 0) == 1;
+    }
+    // The units of the first line that the box makes of text.
+    std::size_t firstLine(const std::wstring& text) const {
+        SendMessageW(probe, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const LRESULT second = SendMessageW(probe, EM_LINEINDEX, 1, 0);
+        return second < 0 ? text.size() : static_cast<std::size_t>(second);
+    }
+
+  private:
+    HWND probe;
+};
 
 // The boxes' own word-break procedure tells the box where a line can end, so
 // that a line full of TABs is not measured again for every word back from the
-// box's guess. Its lines must end where the box ends them with a plain
-// procedure: every line as long as fits, whatever stands in it.
-TEST_F(HostedWindow, TheBoxesEndLinesWhereAPlainProcedureDoes) {
+// box's guess. Every line that wraps must fit in the box, and be no shorter
+// than the box makes it from the same start with a plain procedure, which
+// ends it before the word that the box's guess falls in: a guess that depends
+// on the rest of the paragraph and may fall short of what fits.
+TEST_F(HostedWindow, TheBoxesEndLinesNoShorterThanAPlainProcedureDoes) {
     std::string text;
     for (int line = 0; line < 60; ++line) {
         for (int word = 0; word < 12 + line % 7; ++word)
@@ -704,21 +745,35 @@ TEST_F(HostedWindow, TheBoxesEndLinesWhereAPlainProcedureDoes) {
                                      : "\t\t");
         text += line % 4 == 0 ? "\r\n\t" : "x\r\n";
     }
+    const std::wstring letters(text.begin(), text.end());
     for (const int id : {IDC_SOURCE, IDC_RESULT}) {
         HWND box = control(id);
-        const LRESULT own = SendMessageA(box, EM_GETWORDBREAKPROC, 0, 0);
-        ASSERT_NE(own, 0) << id << ": the box has no procedure of the window's";
+        ASSERT_NE(SendMessageA(box, EM_GETWORDBREAKPROC, 0, 0), 0)
+            << id << ": the box has no procedure of the window's";
         SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        const std::vector<LRESULT> laidOut = lineStarts(box);
+        const std::vector<LRESULT> starts = lineStarts(box);
+        const PlainProbe probe(box);
+        RECT format{};
+        SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        ASSERT_EQ(probe.formatWidth(), format.right - format.left);
+        std::size_t wrapped = 0;
+        for (std::size_t line = 0; line + 1 < starts.size(); ++line) {
+            const auto start = static_cast<std::size_t>(starts[line]);
+            const auto next = static_cast<std::size_t>(starts[line + 1]);
+            if (letters[next - 1] == L'\n') // a paragraph ends here
+                continue;
+            ++wrapped;
+            std::size_t paragraphEnd = next;
+            while (paragraphEnd < letters.size() && letters[paragraphEnd] != L'\r' &&
+                   letters[paragraphEnd] != L'\n')
+                ++paragraphEnd;
+            EXPECT_TRUE(probe.fits(letters.substr(start, next - start)))
+                << id << ": line " << line << " is too wide";
+            EXPECT_GE(next - start, probe.firstLine(letters.substr(start, paragraphEnd - start)))
+                << id << ": line " << line << " is shorter than the box makes it by itself";
+        }
         SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-        SendMessageA(box, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(plainWordBreaks));
-        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        const std::vector<LRESULT> plain = lineStarts(box);
-        SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-        SendMessageA(box, EM_SETWORDBREAKPROC, 0, own);
-        EXPECT_GT(plain.size(), 60u * 2) << id << ": the lines were not wrapped";
-        EXPECT_TRUE(laidOut == plain)
-            << id << ": " << laidOut.size() << " lines, plainly " << plain.size();
+        EXPECT_GT(wrapped, 60u) << id << ": the lines were not wrapped";
     }
 }
 
@@ -745,6 +800,67 @@ TEST_F(HostedWindow, APieceEndAtEveryPlaceOfALineEndOrAPairChangesNothing) {
         const std::vector<LRESULT> filled = lineStarts(box);
         SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
         EXPECT_TRUE(lineStarts(box) == filled) << "pieces of " << size;
+    }
+}
+
+// The characters that a line of the box holds, as the program measures them:
+// its format rectangle in average character widths of its font.
+int lineLengthOf(HWND box) {
+    RECT format{};
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    return static_cast<int>((format.right - format.left) / std::max(1L, metrics.tmAveCharWidth));
+}
+
+// A long line of a form laid out in pieces ends its visual lines where a
+// single set of it does, although the box guesses a line's end from how much
+// text follows it, which is little at a piece's end and much in one set. Where
+// the two differed, an edit before such a line made the box lay out the whole
+// rest of the paragraph again, measuring all that follows for each line. Here
+// every two fields fill a line of the box exactly, so that each line's "&"
+// stands in its last column.
+TEST_F(HostedWindow, ALongLineFilledInPiecesEndsItsLinesWhereASingleSetDoes) {
+    HWND box = control(IDC_SOURCE);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const auto field = [](int length) { return "k=" + std::string(length - 3, 'v') + "&"; };
+    const fs::path path = folder / "form.txt";
+    // At the first size and wider, so that lines of other lengths end so.
+    for (const LONG wider : {0, 97, 230}) {
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + wider,
+                     frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int columns = lineLengthOf(box);
+        ASSERT_GT(columns, 30);
+        std::string form;
+        for (int pair = 0; form.size() < 8000; ++pair) {
+            const int first = 8 + pair % 10;
+            form += field(first) + field(columns - first);
+        }
+        writeFile(path, form);
+        for (const std::size_t size : {300u, 1000u, 4096u}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns, pieces of " + std::to_string(size));
+            forceFillPieceSize(size);
+            const auto seen = drop({path.string()});
+            forceFillPieceSize(0);
+            ASSERT_TRUE(seen.empty());
+            const std::wstring letters = lettersOf(box);
+            ASSERT_TRUE(letters == utf8Letters(form));
+            const std::vector<LRESULT> filled = lineStarts(box);
+            SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(letters.c_str()));
+            const std::vector<LRESULT> set = lineStarts(box);
+            std::size_t moved = 0;
+            for (std::size_t line = 0; line < std::min(set.size(), filled.size()); ++line)
+                moved += set[line] != filled[line];
+            EXPECT_TRUE(set == filled) << filled.size() << " lines, set at once " << set.size()
+                                       << ", " << moved << " of them begin elsewhere";
+            EXPECT_EQ(set.size(), form.size() / columns + (form.size() % columns != 0))
+                << "the lines are not full";
+        }
     }
 }
 
@@ -989,7 +1105,7 @@ TEST_F(HostedSave, ARecordCutShortWhileItIsAppendedIsTold) {
     EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_TRUE(readFile(file) == "earlier" + bytes.substr(0, kept))
+    EXPECT_TRUE(readFile(file) == "earlier\r\n" + bytes.substr(0, kept))
         << "not the existing bytes and the record's first";
 }
 
@@ -1036,7 +1152,27 @@ TEST_F(HostedSave, ARecordThatFailsToReadMidwayIsToldAsAnIncompleteFile) {
     EXPECT_EQ(seen[0].text, "Failed to write the destination file!");
     EXPECT_EQ(seen[0].owner, window);
     EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
-    EXPECT_EQ(readFile(file), "earlier" + part);
+    EXPECT_EQ(readFile(file), "earlier\r\n" + part);
+}
+
+// The chosen file's last byte, read to know whether the record needs a line
+// break before it, can't be had: told, and the file is as it was.
+TEST_F(HostedSave, AFileWhoseEndCannotBeReadIsTold) {
+    paste(IDC_SOURCE, "a=1&b=2");
+    cook();
+    const fs::path file = folder / "appended.txt";
+    writeFile(file, "earlier");
+    failFileOpen(3); // the record, the file for appending, then for reading
+    const auto seen = save(4, file.string());
+    failFileOpen(0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text, "Failed to read the destination file!");
+    EXPECT_EQ(seen[0].owner, window);
+    EXPECT_EQ(seen[0].icon, SeenBox::Icon::error);
+    EXPECT_EQ(readFile(file), "earlier");
+    EXPECT_TRUE(save(4, file.string()).empty());
+    EXPECT_EQ(readFile(file), "earlier\r\n1\t2");
 }
 
 } // namespace

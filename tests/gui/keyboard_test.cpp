@@ -29,15 +29,8 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
     EXPECT_TRUE(focusOn(IDC_RESULT));
 
     // The screenshot, for people to look at: the window right after a cook.
-    RECT frame;
-    GetWindowRect(window, &frame);
     const std::string shot = unixOutputFolder + "/main-window.png";
-    EXPECT_EQ(runUnix("import -window root -crop " + std::to_string(frame.right - frame.left) +
-                      "x" + std::to_string(frame.bottom - frame.top) + "+" +
-                      std::to_string(frame.left) + "+" + std::to_string(frame.top) + " +repage '" +
-                      shot + "'"),
-              0)
-        << "no screenshot " << shot;
+    EXPECT_TRUE(takeScreenshot(window, shot)) << "no screenshot " << shot;
 
     // From the result box on; Cook, disabled after the cook, is passed over.
     struct Stop {
@@ -47,6 +40,7 @@ TEST_F(Keyboard, AltCCooksAndTabGoesThroughTheControlsInOrder) {
     const Stop order[] = {{"Open", IDC_OPEN},
                           {"About", IDC_ABOUT},
                           {"Exit", IDCANCEL},
+                          {"Look inside values", IDC_INSIDE},
                           {"Save", IDC_SAVE},
                           {"Print", IDC_PRINT},
                           {"the source box", IDC_SOURCE},

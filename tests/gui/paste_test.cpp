@@ -279,6 +279,38 @@ TEST_F(PasteInTheWindow, UndoGivesTheBoxBackAndUndoAgainThePaste) {
     exitWith(launch);
 }
 
+// Alt+Backspace undoes any edit, a typed letter and a short paste, and a
+// second one redoes it, in both boxes, as Ctrl+Z does.
+TEST_F(PasteInTheWindow, AltBackspaceUndoesEveryEditAsCtrlZDoes) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    const std::wstring before = L"a=1&b=2";
+    ASSERT_TRUE(putOnClipboard(L"&c=3"));
+    for (const int id : {IDC_SOURCE, IDC_RESULT}) {
+        box = control(id);
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(id == IDC_SOURCE ? "the source box, " : "the result box, ") +
+                         (typed ? "a typed letter" : "a short paste"));
+            const std::wstring after = before + (typed ? L"x" : L"&c=3");
+            setLetters(box, before);
+            ASSERT_TRUE(giveKeyboard(window, box));
+            SendMessageW(box, EM_SETSEL, before.size(), before.size());
+            if (typed)
+                ASSERT_TRUE(pressKeys(window, box, {'X'}));
+            else
+                ASSERT_TRUE(pressKeys(window, box, {VK_CONTROL, 'V'}));
+            ASSERT_TRUE(holds(after.size(), 5000) && lettersOf(box) == after);
+            ASSERT_TRUE(pressKeys(window, box, {VK_MENU, VK_BACK}));
+            EXPECT_TRUE(holds(before.size(), 5000) && lettersOf(box) == before)
+                << "Alt+Backspace did not undo";
+            ASSERT_TRUE(pressKeys(window, box, {VK_MENU, VK_BACK}));
+            EXPECT_TRUE(holds(after.size(), 5000) && lettersOf(box) == after)
+                << "a second Alt+Backspace did not redo";
+        }
+    }
+    exitWith(launch);
+}
+
 // After an edit that follows a long paste, Ctrl+Z undoes that edit, as the
 // control does; after a load or a cook, which fill the boxes, it does nothing.
 TEST_F(PasteInTheWindow, CtrlZAfterAnotherEditIsTheControlsOwn) {

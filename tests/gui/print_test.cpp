@@ -215,6 +215,36 @@ TEST_F(Printing, ACookedListingPrintsEveryLinePageAfterPage) {
     exitWith(launch);
 }
 
+// With "Look inside values" ticked, what the values hold prints as the box
+// shows it, marker, indents and all; cleared, the plain listing prints.
+TEST_F(Printing, WhatTheCheckBoxShowsIsPrinted) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    paste(IDC_SOURCE, "redirect=https%3A%2F%2Fshop.example%2Fcart%3Fitem%3D42%26qty%3D2&"
+                      "data=%257B%2522a%2522%253A1%257D");
+    click(IDC_COOK);
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", "key alt+l"));
+    ASSERT_TRUE(within([&] { return text(IDC_RESULT).find("| URL query") != std::string::npos; }))
+        << text(IDC_RESULT);
+    Listing inside;
+    inside.lines = linesOf(text(IDC_RESULT));
+    ASSERT_EQ(inside.lines.size(), 9u) << text(IDC_RESULT);
+    EXPECT_EQ(inside.lines[2], "    |     item:  42");
+    printWithOk();
+    expectListing(paper(), inside);
+
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", "key alt+l"));
+    ASSERT_TRUE(within([&] { return text(IDC_RESULT).find('|') == std::string::npos; }))
+        << text(IDC_RESULT);
+    Listing plain;
+    plain.lines = linesOf(text(IDC_RESULT));
+    ASSERT_EQ(plain.lines.size(), 2u);
+    DeleteFileA(paperPath().c_str());
+    printWithOk();
+    expectListing(paper(), plain);
+    exitWith(launch);
+}
+
 TEST_F(Printing, TypedTextKeepsItsLineBreaksAndLongLinesWhole) {
     const std::string hundred(100, 'h'),
         threeHundred = std::string(150, 'k') + std::string(150, 'm');

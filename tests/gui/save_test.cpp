@@ -139,9 +139,11 @@ TEST_F(Saving, EachKindOntoANewFileAndOntoAnExistingOne) {
         int kind;
         std::string onNew, onExisting;
     };
+    // The existing file ends without a line break: an appended record starts
+    // a row of its own, appended text goes on right after the last byte.
     const Case cases[] = {
         {1, listing, listing}, {2, listing, existing + listing},
-        {3, record, record},   {4, record, existing + record},
+        {3, record, record},   {4, record, existing + "\r\n" + record},
         {5, listing, listing},
     };
     for (const Case& saving : cases) {
@@ -154,13 +156,85 @@ TEST_F(Saving, EachKindOntoANewFileAndOntoAnExistingOne) {
         saveQuietly(saving.kind, old);
         expectFile(old, saving.onExisting, what + " onto an existing file");
     }
-    // Appending again puts the same bytes once more right after the last; a
-    // record has no line end, so the second continues the first one's line.
+    // Appending text again puts the same bytes once more right after the
+    // last; a record has no line end of its own, so the second one starts its
+    // row with CR LF.
     saveQuietly(2, folder / "old2.txt");
     expectFile(folder / "old2.txt", existing + listing + listing, "kind 2 twice");
     saveQuietly(4, folder / "new4.txt");
-    expectFile(folder / "new4.txt", record + record, "kind 4 twice");
+    expectFile(folder / "new4.txt", record + "\r\n" + record, "kind 4 twice");
     EXPECT_EQ(text(IDC_RESULT), listing);
+    exitWith(launch);
+}
+
+// An appended record starts a row of its own, whatever the file ends with: a
+// line feed, CR LF or an empty file need nothing before it, a CR a line feed
+// (the row then ends in CR LF, as the others do), any other byte CR LF. The
+// copy of the record is its bytes alone, as before.
+TEST_F(Saving, AnAppendedRecordStartsARowOfItsOwn) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook("name=Ada+Lovelace&agree=on");
+    const std::string adas = "Ada Lovelace\ton";
+    struct Case {
+        const char* what;
+        std::string existing, appended;
+    };
+    const Case cases[] = {
+        {"an empty file", "", adas},
+        {"a row ending in CR LF", "Alan Turing\ton\r\n", "Alan Turing\ton\r\n" + adas},
+        {"a row ending in LF", "Alan Turing\ton\n", "Alan Turing\ton\n" + adas},
+        {"a row ending in CR", "Alan Turing\ton\r", "Alan Turing\ton\r\n" + adas},
+        {"a row with no line end", "Alan Turing\ton", "Alan Turing\ton\r\n" + adas},
+        {"a row ending in a TAB", "Alan Turing\t", "Alan Turing\t\r\n" + adas},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder / "table.txt";
+        writeFile(file, c.existing);
+        saveQuietly(4, file);
+        expectFile(file, c.appended, c.what);
+        writeFile(file, c.existing);
+        saveQuietly(3, file);
+        expectFile(file, adas, std::string(c.what) + ", copied over");
+    }
+    // Two records on a new file: two rows of two fields.
+    saveQuietly(4, folder / "two.txt");
+    saveQuietly(4, folder / "two.txt");
+    expectFile(folder / "two.txt", adas + "\r\n" + adas, "two records");
+    exitWith(launch);
+}
+
+// The chosen file's last byte can't be read when another program holds it
+// open for writing only and lets no one read it: the append is told and
+// writes nothing, not a record that might run into the last row.
+TEST_F(Saving, AFileWhoseEndCannotBeReadIsToldAndUnchanged) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    cook(cookedForm);
+    const fs::path file = folder / "held.txt";
+    writeFile(file, "kept");
+    const WindowState before = state();
+    HANDLE held = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE reader =
+        CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(reader, INVALID_HANDLE_VALUE) << "the file can be read while held";
+    if (reader != INVALID_HANDLE_VALUE)
+        CloseHandle(reader);
+    const ShownBox box = save(4, file.string());
+    CloseHandle(held);
+    ASSERT_NE(box.window, nullptr) << "no message";
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Failed to read the destination file!");
+    EXPECT_EQ(box.owner, window);
+    EXPECT_TRUE(box.icon);
+    EXPECT_TRUE(state() == before);
+    expectFile(file, "kept", "a file whose end can't be read");
+    // Let go, the same file takes the record on a row of its own.
+    saveQuietly(4, file);
+    expectFile(file, "kept\r\n" + record, "once let go");
     exitWith(launch);
 }
 
@@ -370,18 +444,19 @@ TEST_F(Saving, TheRecordAppendedOntoItselfIsDoubledOnce) {
     const bool ended = within([&] {
         std::error_code failed;
         const auto size = fs::file_size(recordFile, failed);
-        if (!failed && size > 2 * before.size()) {
+        // Twice the record, CR LF between them.
+        if (!failed && size > 2 * before.size() + 2) {
             outgrown = true;
             TerminateProcess(launch.process.hProcess, 99);
             return true;
         }
         DWORD_PTR ignored;
-        return !IsWindow(dialog) && !failed && size == 2 * before.size() &&
+        return !IsWindow(dialog) && !failed && size == 2 * before.size() + 2 &&
                SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &ignored) != 0;
     });
     ASSERT_FALSE(outgrown) << "the record grew on past twice its size";
     ASSERT_TRUE(ended) << "the copy did not end";
-    EXPECT_TRUE(readFile(recordFile) == before + before) << "not the record twice";
+    EXPECT_TRUE(readFile(recordFile) == before + "\r\n" + before) << "not the record twice";
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     EXPECT_EQ(findThreadWindow(thread,
                                [&](HWND candidate) {

@@ -34,9 +34,9 @@ RECT placeIn(HWND window, HWND control) {
     return place;
 }
 
-constexpr int everyControl[] = {IDC_SOURCE, IDC_COOK,  IDC_RESULT,       IDC_OPEN,
-                                IDC_ABOUT,  IDCANCEL,  IDC_SAVE,         IDC_VERSION,
-                                IDC_CREDIT, IDC_PRINT, IDC_SOURCE_LABEL, IDC_RESULT_LABEL};
+constexpr int everyControl[] = {
+    IDC_SOURCE,  IDC_COOK,   IDC_RESULT, IDC_OPEN,         IDC_ABOUT,        IDCANCEL,  IDC_SAVE,
+    IDC_VERSION, IDC_CREDIT, IDC_PRINT,  IDC_SOURCE_LABEL, IDC_RESULT_LABEL, IDC_INSIDE};
 
 std::map<int, RECT> placesOf(HWND window) {
     std::map<int, RECT> places;
@@ -180,8 +180,8 @@ class WindowSize : public SorvaneTest {
         // On the right: the same size and distance to the right edge, at the
         // top of the source box, at the top of the result box, or at the
         // bottom for the version and credit lines.
-        for (int id :
-             {IDC_OPEN, IDC_ABOUT, IDCANCEL, IDC_SAVE, IDC_PRINT, IDC_VERSION, IDC_CREDIT}) {
+        for (int id : {IDC_OPEN, IDC_ABOUT, IDCANCEL, IDC_INSIDE, IDC_SAVE, IDC_PRINT, IDC_VERSION,
+                       IDC_CREDIT}) {
             const RECT& was = first.places.at(id);
             EXPECT_EQ(width(now[id]), width(was)) << id;
             EXPECT_EQ(height(now[id]), height(was)) << id;
@@ -191,7 +191,7 @@ class WindowSize : public SorvaneTest {
             EXPECT_EQ(now[id].top - source.top,
                       first.places.at(id).top - first.places.at(IDC_SOURCE).top)
                 << id;
-        for (int id : {IDC_SAVE, IDC_PRINT})
+        for (int id : {IDC_INSIDE, IDC_SAVE, IDC_PRINT})
             EXPECT_EQ(now[id].top - result.top,
                       first.places.at(id).top - first.places.at(IDC_RESULT).top)
                 << id;
@@ -323,26 +323,35 @@ std::vector<LRESULT> lineStarts(HWND box) {
     return starts;
 }
 
-// Words longer than a line, which the boxes break at their width, and TABs:
-// after the window has grown, and shrunk again, a box with short lines ends
-// them where a box of that size given the same text ends them.
+// Words longer than a line, which the boxes break at their width, and TABs,
+// which they break by the width too, however short the words: after the
+// window has grown, and shrunk again, a box with short lines ends them where
+// a box of that size given the same text ends them.
 TEST_F(WindowSize, ABoxOfShortLinesBreaksThemAtItsNewWidth) {
     Launch launch("", folder, tmp);
     start(launch);
-    std::wstring text;
-    for (int line = 0; line < 30; ++line)
-        text += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
-                L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+    std::wstring longWords, tabs;
+    for (int line = 0; line < 30; ++line) {
+        longWords += L"t" + std::to_wstring(line) + L"=" + std::wstring(150 + 7 * line, L'A') +
+                     L" and\tsome\twords " + std::wstring(40, L'b') + L"\r\n";
+        for (int word = 0; word < 40 + line; ++word)
+            tabs += std::wstring(1 + (line + word) % 6, static_cast<wchar_t>(L'a' + word % 26)) +
+                    (word % 3 ? L"\t" : L" ");
+        tabs += L"\r\n";
+    }
     HWND result = control(IDC_RESULT);
-    setLetters(result, text);
     const SIZE frame = frameOf(window);
-    for (const LONG wider : {230, 0}) {
-        sizeTo(frame.cx + wider, frame.cy);
-        const std::vector<LRESULT> resized = lineStarts(result);
-        setLetters(result, text);
-        EXPECT_TRUE(lineStarts(result) == resized)
-            << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
-            << lineStarts(result).size();
+    for (const std::wstring* text : {&longWords, &tabs}) {
+        SCOPED_TRACE(text == &tabs ? "TABs between short words" : "words longer than a line");
+        setLetters(result, *text);
+        for (const LONG wider : {230, 0}) {
+            sizeTo(frame.cx + wider, frame.cy);
+            const std::vector<LRESULT> resized = lineStarts(result);
+            setLetters(result, *text);
+            EXPECT_TRUE(lineStarts(result) == resized)
+                << (wider ? "wider: " : "back: ") << resized.size() << " lines, set anew "
+                << lineStarts(result).size();
+        }
     }
     exitWith(launch);
 }
@@ -488,6 +497,144 @@ TEST_F(WindowSize, ABoxWithALongLineKeepsItsTextThroughMaximizeRestoreAndDrag) {
             << "the source box lost its encoding";
         exitWith(launch);
     }
+}
+
+// The pixels of the window's client area, as the screen shows it, that stand
+// outside every visible control and are not the dialog's face colour: paint
+// that nothing has drawn over since.
+std::size_t leftOverPixels(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(copy, old);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(width) * height);
+    GetDIBits(copy, bitmap, 0, height, pixels.data(), &format, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    std::vector<RECT> controls;
+    for (int id : everyControl)
+        if (IsWindowVisible(GetDlgItem(window, id)))
+            controls.push_back(placeIn(window, GetDlgItem(window, id)));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::size_t count = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD& pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            if (RGB(pixel.rgbRed, pixel.rgbGreen, pixel.rgbBlue) == face)
+                continue;
+            const POINT at{x, y};
+            count += std::none_of(controls.begin(), controls.end(),
+                                  [&](const RECT& place) { return PtInRect(&place, at); });
+        }
+    return count;
+}
+
+// A source box that holds a long line is laid out again in pieces when it
+// takes a smaller size, hidden from drawing meanwhile; the part of the window
+// that it leaves must be drawn afresh, not keep its old text over the
+// dialog's face, the buttons' column and the Cook row. After a maximize and a
+// restore, and after a drag of the border inward.
+TEST_F(WindowSize, NothingOfALongLinesOldLayoutStaysDrawnWhereTheBoxWas) {
+    writeFile(folder / "form.txt", longLineForm());
+    Launch launch("form.txt", folder, tmp);
+    start(launch);
+    ASSERT_TRUE(within([&] { return enabled(IDC_SAVE); }, 60000)) << "no listing came";
+    ASSERT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels drawn outside the controls as it opened";
+    clickMaximizeBox(true);
+    clickMaximizeBox(false);
+    ASSERT_TRUE(answers(window));
+    EXPECT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels left over after a maximize and a restore";
+    const SIZE frame = frameOf(window);
+    sizeTo(frame.cx + 200, frame.cy + 120);
+    ASSERT_TRUE(answers(window));
+    ASSERT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels drawn outside the controls, made larger";
+    const POINT corner = sizingCornerOf(window);
+    ASSERT_GE(corner.x, 0) << "no sizing border";
+    ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(corner, "mousedown 1") + " " +
+                                           clickAt({corner.x - 200, corner.y - 120}, "") +
+                                           " mouseup 1"));
+    ASSERT_TRUE(within([&] { return frameOf(window).cx == frame.cx; }))
+        << "the drag did not size the window";
+    ASSERT_TRUE(answers(window));
+    EXPECT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
+        << leftOverPixels(window) << " pixels left over after a drag inward";
+    exitWith(launch);
+}
+
+// The text after a resize is the text before it, so a long paste can still
+// be undone after one, and the undo redone after the next, in both boxes at
+// once: with Ctrl+Z, and with the context menu's Undo, which the box offers
+// only while the control has something to undo.
+TEST_F(WindowSize, ALongPastesUndoAndRedoOutliveAResize) {
+    Launch launch("", folder, tmp);
+    start(launch);
+    std::wstring pasted;
+    for (int field = 0; pasted.size() < 5000; ++field)
+        pasted += (field ? L"&f" : L"f") + std::to_wstring(field) + L"=the+quick+brown+fox%2C";
+    ASSERT_TRUE(putOnClipboard(pasted));
+    const int ids[] = {IDC_SOURCE, IDC_RESULT};
+    const std::wstring before[] = {L"a=1&b=2", L"a:  1\r\nb:  2\r\nc:  3\r\n"};
+    const Selection selected[] = {{0, 7}, {7, 12}};
+    std::wstring after[2];
+    for (int at = 0; at < 2; ++at) {
+        HWND box = control(ids[at]);
+        setLetters(box, before[at]);
+        ASSERT_TRUE(giveKeyboard(window, box));
+        SendMessageW(box, EM_SETSEL, selected[at].start, selected[at].end);
+        ASSERT_TRUE(pressKeys(window, box, {VK_CONTROL, 'V'}));
+        after[at] = before[at];
+        after[at].replace(selected[at].start, selected[at].end - selected[at].start, pasted);
+        ASSERT_TRUE(within([&] { return lettersOf(box) == after[at]; }, 60000));
+    }
+    // A right click on the box and U, the menu's Undo, or Ctrl+Z.
+    const auto undo = [&](HWND box, bool byMenu) {
+        if (!byMenu)
+            return pressKeys(window, box, {VK_CONTROL, 'Z'});
+        if (!giveKeyboard(window, box))
+            return false;
+        rightClickAt(centreOf(box));
+        if (!within([&] { return shownMenuOf(window) != nullptr; }, 5000))
+            return false;
+        sendKeys({'U'});
+        return within([&] { return shownMenuOf(window) == nullptr; }, 5000);
+    };
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized: the undo" : "restored: the redo");
+        clickMaximizeBox(maximized);
+        for (int at = 0; at < 2; ++at) {
+            SCOPED_TRACE(ids[at] == IDC_SOURCE ? "the source box" : "the result box");
+            HWND box = control(ids[at]);
+            ASSERT_TRUE(lettersOf(box) == (maximized ? after[at] : before[at]));
+            ASSERT_TRUE(undo(box, ids[at] == IDC_RESULT));
+            const std::wstring& wanted = maximized ? before[at] : after[at];
+            EXPECT_TRUE(within([&] { return lettersOf(box) == wanted; }))
+                << (maximized ? "the paste was not undone" : "the undo was not redone");
+            const Selection back =
+                maximized ? selected[at]
+                          : Selection{selected[at].start,
+                                      static_cast<DWORD>(selected[at].start + pasted.size())};
+            EXPECT_TRUE(selectionOf(box) == back) << "what came back is not selected";
+        }
+    }
+    exitWith(launch);
 }
 
 // Every control that the layout moves is drawn at its new place as it was

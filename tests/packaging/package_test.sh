@@ -42,13 +42,17 @@ verdict "the zip's sorvane.exe is the one the tests ran" "$why"
 why=""
 exe="$work/zip/sorvane.exe"
 size=$(stat -c %s "$exe" 2>/dev/null || echo 0)
-[ "$size" -gt 0 ] && [ "$size" -le $((300 * 1024)) ] || why+=" it is $size bytes;"
+# 300 KB, and the 66 KB that looking inside values costs: zlib's inflate,
+# RapidJSON's reader and the code that uses them (226,304 bytes before,
+# 292,352 after, measured).
+limit=366
+[ "$size" -gt 0 ] && [ "$size" -le $((limit * 1024)) ] || why+=" it is $size bytes;"
 objdump=i686-w64-mingw32-objdump
 symbols=$("$objdump" -t "$exe" 2>&1 | grep -c '^\[')
 [ "$symbols" = 0 ] || why+=" $symbols symbols;"
 debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
 [ -z "$debug" ] || why+=" sections $debug;"
-verdict "the zip's sorvane.exe is stripped and at most 300 KB ($size bytes)" "$why"
+verdict "the zip's sorvane.exe is stripped and at most $limit KB ($size bytes)" "$why"
 
 for text in README.txt LICENSE.txt sample-form.txt sample-form-utf8.txt; do
     why=""
@@ -70,6 +74,44 @@ done
 grep -q 'Copyright (c) 2026 the Sorvane authors\.' "$work/zip/LICENSE.txt" || why+=" LICENSE.txt: no authors;"
 verdict "README.txt names the version, what it needs, both samples and the contact; LICENSE.txt the authors" \
     "$why"
+
+# The two READMEs name the packages and the zip's files as they are, and agree
+# on the window's keys.
+why=""
+text=$(tr -d '\r' <"$work/zip/README.txt")
+for name in $(unzip -Z1 "$zip"); do
+    grep -qF "$name" <<<"$text" || why+=" README.txt does not name $name;"
+    grep -qF "\`$name\`" README.md || why+=" README.md does not name $name;"
+done
+for package in "$zip" "$deb"; do
+    grep -qF "\`${package##*/}\`" README.md || why+=" README.md does not name ${package##*/};"
+done
+for named in $(grep -oE 'sorvane(-cook_[0-9.]+_[a-z0-9]+\.deb|-[0-9.]+-win32\.zip)' README.md \
+    docs/*.md | cut -d: -f2 | sort -u); do
+    [ "$named" = "${zip##*/}" ] || [ "$named" = "${deb##*/}" ] || why+=" the docs name $named;"
+done
+# README.txt's Keys: one key a line, four spaces in, then what it does.
+keys=$(sed -n '/^Keys$/,/^[A-Z][a-z]/p' <<<"$text" | sed -n 's/^    \([^ ]*\)  .*/\1/p')
+for key in Ctrl+O Ctrl+Enter Ctrl+S Ctrl+P Ctrl+A Ctrl+F F3 Ctrl+Z; do
+    grep -qxF "$key" <<<"$keys" || why+=" README.txt's Keys lack $key;"
+done
+# README.md's: the keys in a table row's first cell, a comma between two.
+table=$(sed -n 's/^| \([^|]*\) |.*/\1/p' README.md | sed 's/, /\n/g')
+for key in $keys; do
+    grep -qxF "$key" <<<"$table" || why+=" README.md's key table lacks $key;"
+done
+verdict "README.md and README.txt name the packages and files as built, and the same keys" "$why"
+
+# The buttons that both READMEs name are the program's own, as its dialog
+# template spells them (the mnemonic's & left out).
+why=""
+controls=$(strings -el "$work/zip/sorvane.exe" | tr -d '&')
+for button in "Open..." "Cook it!" "Save..." "Print..." "About..."; do
+    grep -qxF "$button" <<<"$controls" || why+=" sorvane.exe has no \"$button\";"
+    grep -qF "\"$button\"" <<<"$text" || why+=" README.txt does not name \"$button\";"
+    grep -qF "\"$button\"" README.md || why+=" README.md does not name \"$button\";"
+done
+verdict "the buttons that README.md and README.txt name are sorvane.exe's" "$why"
 
 # -- the Debian package
 why=""

@@ -15,10 +15,17 @@ namespace {
 
 constexpr int width = 10; // characters on a line of the box
 
-int answer(BreakCalls calls, const std::wstring& text, int index, int count, int action) {
+// The text with letters after it, as the box holds it.
+std::vector<wchar_t> blockOf(const std::wstring& text) {
     std::vector<wchar_t> block(text.begin(), text.end());
     block.insert(block.end(), 16, L'x');
-    return wordBreakAnswer(calls, width, block.data(), index, count, action);
+    return block;
+}
+
+// An answer as the first request for its line.
+int answer(BreakCalls calls, const std::wstring& text, int index, int count, int action) {
+    WrapAnswer last;
+    return wordBreakAnswer(calls, width, last, blockOf(text).data(), index, count, action);
 }
 
 int answerWhole(const std::wstring& text, int index, int action) {
@@ -139,17 +146,22 @@ TEST(WordBreak, AWrapRequestInWinesStyleEndsTheLineWhereItReadsBest) {
         {"words: the word start before the guess", L"one two three four", 11, 8},
         {"a long word at the edge", longWord + L" tail", width + 1, width},
         {"a long word, a guess further on", longWord + L" tail", width + 4, width},
-        {"a long word, asked again from an answer", longWord, 7, 6},
         {"a word before a long one", L"ab " + longWord, width + 1, 3},
         {"a form: after the last & that fits", form, width + 1, 10},
-        {"a form: asked again from there", form, 10, 4},
         {"no & that fits: after the last +", L"ccc=333+44+55&d", width + 1, 8},
         {"no &, a + further back", L"ccc=33+4445555", width + 1, 7},
         {"a + in the line's first half is passed over", L"ab+cdefghijklmn", width + 1, width},
         {"an & in it is not", L"ab&cdefghijklmn", width + 1, 3},
-        {"a character pair at the edge stays whole", emoji, width + 1, 9},
+        {"a character pair at the edge stays whole, one column", emoji, width + 1, 11},
         {"an accent stays with its letter", accents, width + 1, 9},
         {"an accent as wide as a letter, a guess far on", accents + accents, 16, 9},
+        // No line starts with a combining mark, wherever the break would fall.
+        {"an & before an accent is passed over", L"aaaaaaa&\u0301bbbbbbbbbb", width + 1, width},
+        {"for an & further back", L"aa&aaaa&\u0301bbbbbbbb", width + 1, 3},
+        {"a + before an accent is passed over", L"aaaaaaa+\u0301bbbbbbbbbb", width + 1, width},
+        {"a word that starts with an accent", L"ab \u0301cdefghijklmn", width + 1, width},
+        {"TABs: a word that starts with an accent", L"a\t\u0301bcdefghij", width + 1, 4},
+        {"TABs: one that fits", L"a\t\u0301b cdefghij", width + 1, 5},
         // A line of TABs: the guess lies far past what fits, and the answer is
         // the last word start that fits, at once.
         {"TABs: a guess past the width", tabs, width + 1, 2},
@@ -160,6 +172,77 @@ TEST(WordBreak, AWrapRequestInWinesStyleEndsTheLineWhereItReadsBest) {
                          static_cast<int>(call.text.size()), WB_LEFT),
                   call.expected)
             << call.what;
+}
+
+// The box asks again for the same line, one short of the answer, when it
+// measured that answer too wide (measured: a letter of another font, drawn
+// wider than a column): the line then ends further back, until it fits.
+TEST(WordBreak, AskedAgainShortOfItsAnswerTheLineEndsFurtherBack) {
+    struct Again {
+        const char* what;
+        std::wstring text;
+        std::vector<int> answers; // to the first request, then to each one short of the last
+    };
+    const Again cases[] = {
+        {"a long word", longWord, {width, 8, 6}},
+        {"a form: after the & before", form, {width, 4, 2}},
+        {"a character pair: before it, then inside no pair", emoji, {11, 9, 7}},
+        {"words", L"one two three four", {8, 4, 2}},
+    };
+    for (const Again& again : cases) {
+        const std::vector<wchar_t> block = blockOf(again.text);
+        const int count = static_cast<int>(again.text.size());
+        WrapAnswer last;
+        int index = width + 1;
+        for (const int expected : again.answers) {
+            const int got = wordBreakAnswer(BreakCalls::fromLineStart, width, last, block.data(),
+                                            index, count, WB_LEFT);
+            EXPECT_EQ(got, expected) << again.what << ", guess " << index;
+            index = got - 1;
+        }
+        // Another line in between: a first request again.
+        WrapAnswer other = last;
+        other.text = nullptr;
+        EXPECT_EQ(wordBreakAnswer(BreakCalls::fromLineStart, width, other, block.data(), width - 1,
+                                  count, WB_LEFT),
+                  again.answers[0])
+            << again.what;
+    }
+}
+
+// The box's first guess for a line depends on how much of the paragraph
+// follows it (measured under Wine with Courier New at 14 widths: the
+// characters that fit for a rest of thousands, one or more past them for a
+// rest of a few lines, one short of them for a rest of little more than a
+// line). Each line must end in the same place whatever the guess: a line that
+// the fill lays out near the end of the text and that an edit later lays out
+// again with the whole rest after it must not move, or every line after it
+// moves too and the box lays out the whole rest of the paragraph again,
+// measuring all that follows for each line.
+TEST(WordBreak, AFirstWrapRequestEndsTheLineInOnePlaceWhateverTheGuess) {
+    struct Line {
+        const char* what;
+        std::wstring text;
+        int expected;
+    };
+    const Line lines[] = {
+        {"a form: an & in the last column that fits", form, width},
+        {"a form: fields of one size, an & in the last column", L"a=1+&b=2+&c=3+&d=4+&", width},
+        {"a form: no & in the last column", L"aa=1+2&bb=3+4&", 7},
+        {"words: a word that starts right after the last column", L"one two a three four", width},
+        {"words: a blank past the edge", L"one twoabc four", width + 1},
+        {"words: blanks past the edge", L"one twoabc   four", width + 3},
+        {"a long word", longWord, width},
+        {"TABs: one that fits", L"a\t\u0301b cdefghij", 5},
+        {"TABs", tabs, 2},
+    };
+    for (const Line& line : lines) {
+        const int count = static_cast<int>(line.text.size());
+        for (int index = width - 1; index <= width + 6 && index <= count; ++index)
+            EXPECT_EQ(answer(BreakCalls::fromLineStart, line.text, index, count, WB_LEFT),
+                      line.expected)
+                << line.what << ", guess " << index;
+    }
 }
 
 // What a careless procedure reads beyond: an index outside the text, a count
@@ -185,7 +268,8 @@ TEST(WordBreak, NeverReadsOutsideTheTextAndLengthGiven) {
         for (const Edge& edge : edges)
             EXPECT_EQ(answer(calls, word, edge.index, edge.count, edge.action), edge.expected)
                 << edge.what;
-        EXPECT_EQ(wordBreakAnswer(calls, width, nullptr, 0, 5, WB_RIGHT), 0) << "no text";
+        WrapAnswer last;
+        EXPECT_EQ(wordBreakAnswer(calls, width, last, nullptr, 0, 5, WB_RIGHT), 0) << "no text";
         // The count alone bounds the text: a short count in a longer block.
         EXPECT_EQ(answer(calls, L"abc def", 0, 3, WB_RIGHT), 3) << "the text cut at count";
         EXPECT_EQ(answer(calls, L"abc def", 3, 3, WB_ISDELIMITER), 0)
