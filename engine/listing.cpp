@@ -159,6 +159,15 @@ struct Wrap {
         long long upTo = at + std::countr_zero(ends);
         if (upTo > limit) {
             breakLine();
+            // The segments after the first that fit on the new line go with
+            // it, as the next stretch would place them; a line feed in the
+            // first still ends the stretch with it, below.
+            const long long room = width - indent - 1;
+            if (room >= 0 && room < 64) {
+                const uint64_t fitting = ends & ((uint64_t(2) << room) - 1);
+                if (fitting) // the first is the lowest end there is
+                    upTo = at + 63 - std::countl_zero(fitting);
+            }
         } else {
             const uint64_t fitting = ends & ((uint64_t(2) << (limit - at)) - 1);
             upTo = at + 63 - std::countl_zero(fitting);
