@@ -4,45 +4,23 @@
 #include "../engine/files.h"
 #include "../engine/form_text.h"
 #include "../engine/listing.h"
+#include "../engine/memory.h"
 #include "../engine/query_parser.h"
 #include "../engine/report_error.h"
-#include "../engine/streamed_output.h"
+#ifdef _WIN32
+#include "../engine/text_encoding.h"
+#endif
 #include "parallel_cook.h"
 #include "read_input.h"
 #include "shared_work.h"
+#include "tool_options.h"
+#include "var_output.h"
 #include "version.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
-static const char usageLine[] = "usage: sorvane-cook [--tab] [--crlf] [--form] [--inside] [FILE]\n";
-static const char helpText[] =
-    "Decodes URL-encoded form data (a=1&b=hello+world%21) from FILE, or from\n"
-    "standard input when FILE is absent or \"-\", and writes one line per\n"
-    "variable: the name, a colon, two spaces and the value, long values wrapped.\n"
-    "\n"
-    "A whole URL (http:// or https://) gives its query, or without one a\n"
-    "fragment that holds \"=\"; a text starting with \"?\" or \"#\" gives what\n"
-    "follows up to the next \"#\"; a whole HTTP/1.x request gives its target's\n"
-    "query, then its body when that has no Content-Type or the form type\n"
-    "(de-chunked when chunked); a body of another type is named on a last line,\n"
-    "\"(body not cooked: TYPE)\". A multipart/form-data body, a request's or bare\n"
-    "(its first line \"--\" and the boundary), gives a variable for each named\n"
-    "part: a text part's bytes as they are, a file part (file \"NAME\", TYPE,\n"
-    "N bytes); it is read to its end, zero bytes and all, and one without its\n"
-    "closing boundary ends with \"(body cut short: no closing boundary)\".\n"
-    "Any other text is the form itself.\n"
-    "\n"
-    "  --tab      write the values as one TAB-delimited record instead\n"
-    "  --crlf     end every line with CR LF, as the Sorvane window shows it\n"
-    "  --form     take the text as form data as it stands: no URL, request or\n"
-    "             multipart body\n"
-    "  --inside   beneath each value, what it holds: a URL's query, a form,\n"
-    "             text encoded again, JSON, a JSON Web Token, base64 text or a\n"
-    "             SAML message, layer by layer, on lines marked \"| \"\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
 static const char versionLine[] = "sorvane-cook " SORVANE_VERSION "\n";
 
 static std::FILE* errors = stderr;
@@ -55,60 +33,16 @@ void reportError(const char* caption, const char* text) {
         std::fprintf(errors, "sorvane-cook: %s: %s\n", caption, text);
 }
 
-struct Options {
-    bool tab = false;
-    bool crlf = false;
-    bool form = false;          // the text is the form itself, never a URL or a request
-    bool inside = false;        // the listing shows what each value holds
-    const char* file = nullptr; // null: standard input
-};
-
-// Returns false, having said why, when the arguments are not understood.
-static bool parseOptions(int argc, char** argv, Options& options, bool& help, bool& version) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--help") == 0) {
-            help = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
-            version = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--tab") == 0) {
-            options.tab = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--crlf") == 0) {
-            options.crlf = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--form") == 0) {
-            options.form = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--inside") == 0) {
-            options.inside = true;
-        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(errors, "sorvane-cook: unknown option %s\n%s", arg, usageLine);
-            return false;
-        } else if (options.file) {
-            std::fprintf(errors, "sorvane-cook: only one FILE can be cooked at a time\n%s",
-                         usageLine);
-            return false;
-        } else {
-            options.file = arg;
-        }
-    }
-    return true;
-}
-
 int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
     errors = err;
     errorTold = false;
     Options options;
-    bool help = false;
-    bool version = false;
-    if (!parseOptions(argc, argv, options, help, version))
+    if (!parseOptions(argc, argv, options, errors))
         return 2;
-    if (help || version) {
+    if (options.help || options.version) {
         errno = 0;
-        if (help) {
-            std::fputs(usageLine, out);
-            std::fputs(helpText, out);
+        if (options.help) {
+            writeHelp(out);
         } else {
             std::fputs(versionLine, out);
         }
@@ -172,30 +106,35 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         std::fprintf(errors, "sorvane-cook: standard output: %s\n", std::strerror(errno));
         return 1;
     }
+    const OutputFormat& format = options.format;
     bool decoded = false;
+    std::size_t found = 0; // --get: the values written
     {
         BlockWriter writer(sink);
-        if (!options.tab)
-            writeListingHeader(writer, static_cast<int>(counted.pieces + parts));
+        decoded =
+            writeOutputStart(writer, format, text, length, counted, input.text, form, partBlocks);
         unsigned threads = 1;
         if constexpr (threaded) {
             if (length >= parallelFrom)
                 threads = threadsToUse();
-            if (threads > 1)
-                decoded = cookInParallel(text, length, counted, options.tab, options.inside, writer,
-                                         threads);
+            if (decoded && threads > 1)
+                decoded = cookInParallel(text, length, counted, format, writer, threads, found);
         }
-        if (threads == 1) {
-            StreamedOutput streamed{writer, options.tab, true, options.inside && !options.tab};
+        if (decoded && threads == 1) {
+            VarOutput output{writer, format, true};
             // Only a failure to get the decoding block stops it, before any output.
-            decoded = decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
+            decoded = decodeEachVar(text, length, counted, writeVar, &output);
+            found = output.found;
         }
         if (decoded && parts) {
-            StreamedOutput streamed{writer, options.tab, counted.pieces == 0};
-            decoded = eachFoundPartVar(input.text, form, partBlocks, writeStreamedVar, &streamed);
+            VarOutput output{writer, format, counted.pieces == 0};
+            decoded = eachFoundPartVar(input.text, form, partBlocks, writeVar, &output);
+            found += output.found;
         }
-        if (decoded && !options.tab)
-            writeUncookedBody(writer, form.uncooked);
+        if (decoded)
+            writeOutputEnd(writer, format, form.uncooked, counted.pieces + parts);
+        else
+            writer.discard();
     }
     const bool written =
         options.crlf ? closeTextView(sink) : std::fflush(out) == 0 && !std::ferror(out);
@@ -205,5 +144,28 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
         std::fprintf(errors, "sorvane-cook: standard output: %s\n", std::strerror(errno));
         return 1;
     }
-    return 0;
+    // As grep does: no such variable, nothing written, status 1.
+    return format.kind == OutputKind::get && found == 0 ? 1 : 0;
 }
+
+#ifdef _WIN32
+int runCookToolWide(int argc, wchar_t** wideArgv, std::FILE* in, std::FILE* out, std::FILE* err) {
+    // One block for the pointers, then one for each argument.
+    char** argv = static_cast<char**>(engineAlloc(sizeof(char*) * (argc + 1)));
+    int made = 0;
+    if (argv) {
+        while (made < argc && (argv[made] = narrowPath(wideArgv[made])))
+            ++made;
+        argv[made] = nullptr;
+    }
+    int status = 1;
+    if (made == argc)
+        status = runCookTool(argc, argv, in, out, err);
+    else
+        std::fputs("sorvane-cook: out of memory while reading the command line\n", err);
+    for (int i = 0; i < made; ++i)
+        engineFree(argv[i]);
+    engineFree(argv);
+    return status;
+}
+#endif

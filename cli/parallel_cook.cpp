@@ -2,7 +2,6 @@
 
 #include "../engine/memory.h"
 #include "../engine/report_error.h"
-#include "../engine/streamed_output.h"
 #include "shared_work.h"
 
 #include <algorithm>
@@ -30,6 +29,7 @@ struct Stretch {
     std::size_t restStart = 0;    // where in it the waiting bytes start
     std::size_t restSize = 0;     // and how many there are
     std::size_t restCapacity = 0;
+    std::size_t found = 0; // the values of a name written
     bool done = false;
 };
 
@@ -87,7 +87,7 @@ static ssize_t writeOverDecoded(void* cookie, const char* data, size_t size) {
 // is noted.
 struct StretchOutput {
     Stretch& stretch;
-    StreamedOutput streamed;
+    VarOutput written;
     std::size_t stepEnd; // the end of the step being decoded
 };
 
@@ -102,7 +102,7 @@ static bool takeStretchVar(void* context, const char* name, std::size_t nameLeng
     stretch.decodedUpTo =
         ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - stretch.text) + 1
                   : output.stepEnd;
-    return writeStreamedVar(&output.streamed, name, nameLength, value, valueLength);
+    return writeVar(&output.written, name, nameLength, value, valueLength);
 }
 
 // A stretch is decoded a step of about this many bytes at a time, each cut
@@ -121,8 +121,8 @@ static std::size_t stepEnd(const char* text, std::size_t at, std::size_t length)
 }
 
 // Cooks one stretch; startsText tells the text's first stretch, before whose
-// first value the record has no TAB.
-static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, bool inside,
+// first variable comes no TAB or comma.
+static void cookStretch(Stretch& stretch, const PieceCount& counted, const OutputFormat& format,
                         bool startsText) {
     cookie_io_functions_t functions{};
     functions.write = writeOverDecoded;
@@ -139,7 +139,7 @@ static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, b
     bool flushed = true;
     {
         BlockWriter writer(buffer);
-        StretchOutput output{stretch, {writer, tab, startsText, inside && !tab}, 0};
+        StretchOutput output{stretch, {writer, format, startsText}, 0};
         for (std::size_t at = 0; decoded && flushed && at < stretch.length;) {
             output.stepEnd = stepEnd(stretch.text, at, stretch.length);
             // No piece of the step is longer than the step.
@@ -151,6 +151,7 @@ static void cookStretch(Stretch& stretch, const PieceCount& counted, bool tab, b
             flushed = flushed && !std::ferror(buffer);
             at = output.stepEnd;
         }
+        stretch.found = output.written.found;
     }
     if (std::fclose(buffer) != 0 || !flushed) {
         reportError("standard output", "out of memory while gathering the output");
@@ -183,27 +184,31 @@ static std::vector<Stretch> stretchesOf(char* text, std::size_t length, unsigned
 
 static const unsigned stretchesPerThread = 4;
 
-bool cookInParallel(char* text, std::size_t length, const PieceCount& counted, bool tab,
-                    bool inside, BlockWriter& out, unsigned threads) {
+bool cookInParallel(char* text, std::size_t length, const PieceCount& counted,
+                    const OutputFormat& format, BlockWriter& out, unsigned threads,
+                    std::size_t& found) {
     // More stretches than threads, each thread taking the next one left: a
     // thread that the system holds up (a busy machine) delays only its own.
     std::vector<Stretch> stretches = stretchesOf(text, length, threads * stretchesPerThread);
     if (stretches.size() == 1) {
         // A text of one piece, or of pieces that one cut cannot part: on this
         // thread, streamed to the output as it is decoded, without a copy.
-        StreamedOutput streamed{out, tab, true, inside && !tab};
-        return decodeEachVar(text, length, counted, writeStreamedVar, &streamed);
+        VarOutput output{out, format, true};
+        const bool decoded = decodeEachVar(text, length, counted, writeVar, &output);
+        found += output.found;
+        return decoded;
     }
     std::atomic<std::size_t> next{0};
     runShared(std::min(threads, static_cast<unsigned>(stretches.size())), [&] {
         for (std::size_t i; (i = next++) < stretches.size();)
-            cookStretch(stretches[i], counted, tab, inside, i == 0);
+            cookStretch(stretches[i], counted, format, i == 0);
     });
     bool done = true;
     for (const Stretch& stretch : stretches)
         done = done && stretch.done;
     for (Stretch& stretch : stretches) {
         if (done) {
+            found += stretch.found;
             out.append(stretch.text, stretch.outputLength);
             if (stretch.restSize)
                 out.append(stretch.rest + stretch.restStart, stretch.restSize);

@@ -2,7 +2,9 @@
 // large writes: a listing of megabytes is built from many pieces of a few bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +51,40 @@ struct BlockWriter {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used + 16 * i), window[i]);
         used += count;
     }
+
+    // The same, with indent spaces after each byte whose bit is set in after
+    // (the line feeds of the window, up to count).
+    void appendWindowIndented(const __m128i (&window)[4], std::size_t count, uint64_t after,
+                              int indent) {
+        alignas(16) char bytes[128];
+        for (int i = 0; i < 4; ++i)
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 16 * i), window[i]);
+        // Each stretch is stored 64 bytes wide and its spaces 16 wide: room
+        // for 64 stretches of 64 bytes and their spaces will do.
+        if (indent < 0 || indent > 16 || sizeof block - used < 64 * (64 + 16)) {
+            std::size_t from = 0;
+            for (; after; after &= after - 1) {
+                const std::size_t feed = static_cast<std::size_t>(std::countr_zero(after));
+                append(bytes + from, feed + 1 - from);
+                spaces(indent);
+                from = feed + 1;
+            }
+            append(bytes + from, count - from);
+            return;
+        }
+        const __m128i blanks = _mm_set1_epi8(' ');
+        std::size_t from = 0;
+        for (; after; after &= after - 1) {
+            const std::size_t feed = static_cast<std::size_t>(std::countr_zero(after));
+            std::memcpy(block + used, bytes + from, 64);
+            used += feed + 1 - from;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + used), blanks);
+            used += static_cast<std::size_t>(indent);
+            from = feed + 1;
+        }
+        std::memcpy(block + used, bytes + from, 64);
+        used += count - from;
+    }
 #endif
 
     void appendText(const char* text) {
@@ -68,6 +104,11 @@ struct BlockWriter {
             append(blanks, count < static_cast<int>(sizeof blanks - 1)
                                ? static_cast<std::size_t>(count)
                                : sizeof blanks - 1);
+    }
+
+    // Drops what has not been handed on yet: a failed output writes no more.
+    void discard() {
+        used = 0;
     }
 
     void flush() {

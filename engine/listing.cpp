@@ -124,18 +124,29 @@ struct Wrap {
     }
 
 #ifdef __SSE2__
-    // The same, from the 64 places after at, which must lie inside the value:
-    // all segment ends and line feeds among them are found at once. Returns
-    // at when the window cannot tell (a word longer than it, a wide line).
+    // The same, from the 64 places after at: all segment ends and line feeds
+    // among them are found at once. Returns at when the window cannot tell (a
+    // word longer than it, a wide line). Near the value's end the window holds
+    // a copy of the rest, then a space and a letter: the segment end that
+    // those make is the last one's, at the terminator's place.
     long long nextStretchInWindow(long long at) {
         const long long limit = at + (width - column - 1);
-        if (at + 64 > length || limit - at >= 64)
+        const bool nearEnd = at + 64 > length;
+        if (limit - at >= 64 || (nearEnd && end - at >= 64))
             return at;
+        alignas(16) char rest[64];
+        const char* bytes = value + at;
+        if (nearEnd) {
+            std::memset(rest, 'x', sizeof rest);
+            std::memcpy(rest, value + at, static_cast<std::size_t>(length - at));
+            rest[length - at] = ' ';
+            bytes = rest;
+        }
         __m128i window[4];
         uint64_t white = 0;
         uint64_t lineFeeds = 0;
         for (int i = 0; i < 4; ++i) {
-            window[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + at + 16 * i));
+            window[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
             const unsigned feeds = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(window[i], _mm_set1_epi8('\n'))));
             white |= static_cast<uint64_t>(whiteBits(window[i])) << (16 * i);
@@ -148,6 +159,15 @@ struct Wrap {
         long long upTo = at + std::countr_zero(ends);
         if (upTo > limit) {
             breakLine();
+            // The segments after the first that fit on the new line go with
+            // it, as the next stretch would place them; a line feed in the
+            // first still ends the stretch with it, below.
+            const long long room = width - indent - 1;
+            if (room >= 0 && room < 64) {
+                const uint64_t fitting = ends & ((uint64_t(2) << room) - 1);
+                if (fitting) // the first is the lowest end there is
+                    upTo = at + 63 - std::countl_zero(fitting);
+            }
         } else {
             const uint64_t fitting = ends & ((uint64_t(2) << (limit - at)) - 1);
             upTo = at + 63 - std::countl_zero(fitting);
@@ -158,17 +178,26 @@ struct Wrap {
             const int first = std::countr_zero(feeds);
             upTo = at + std::countr_zero(ends & ~((uint64_t(2) << first) - 1));
             feeds &= (uint64_t(1) << (upTo - at)) - 1;
-            long long from = at;
+        }
+        // The terminator's place is counted but not written.
+        const std::size_t count = static_cast<std::size_t>((upTo < length ? upTo : length) - at);
+        if (feeds && prefixLength) {
+            // An inside line's marker starts each line: the bytes go on as
+            // they stand, up to each line feed.
+            std::size_t from = 0;
             for (; feeds; feeds &= feeds - 1) {
-                const long long lineFeed = at + std::countr_zero(feeds);
-                out.append(value + from, static_cast<std::size_t>(lineFeed + 1 - from));
+                const std::size_t feed = static_cast<std::size_t>(std::countr_zero(feeds));
+                out.append(value + at + from, feed + 1 - from);
                 lineStart();
-                from = lineFeed + 1;
+                from = feed + 1;
             }
-            out.append(value + from, static_cast<std::size_t>(upTo - from));
+            out.append(value + at + from, count - from);
+            column = indent;
+        } else if (feeds) {
+            out.appendWindowIndented(window, count, feeds, indent);
             column = indent;
         } else {
-            out.appendWindow(window, static_cast<std::size_t>(upTo - at));
+            out.appendWindow(window, count);
             column += upTo - at;
         }
         return upTo;
@@ -287,11 +316,15 @@ void writeListing(std::FILE* stream, int16_t count, const CgiVar* list,
 }
 
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body) {
-    if (body.cutShort)
-        out.appendText("(body cut short: no closing boundary)\n");
+    if (body.cutShort) {
+        out.put('(');
+        out.appendText(cutShortNote);
+        out.appendText(")\n");
+    }
     if (!body.type)
         return;
-    out.appendText("(body not cooked: ");
+    out.put('(');
+    out.appendText(notCookedNote);
     out.append(body.type, body.length);
     out.appendText(")\n");
 }

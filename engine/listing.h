@@ -46,3 +46,7 @@ void writePrefixedEntry(BlockWriter& out, const char* prefix, std::size_t prefix
 // "(body not cooked: TYPE)", or of a multipart body without its closing
 // delimiter, "(body cut short: no closing boundary)"; nothing otherwise.
 void writeUncookedBody(BlockWriter& out, const UncookedBody& body);
+
+// The texts of those lines, within their parentheses; TYPE follows the first.
+inline constexpr char notCookedNote[] = "body not cooked: ";
+inline constexpr char cutShortNote[] = "body cut short: no closing boundary";

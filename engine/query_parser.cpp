@@ -143,14 +143,23 @@ static uint64_t percentBits(const char* block) {
 }
 
 // Escapes are found 64 bytes at a time and the plain runs between them copied
-// in blocks; the last stretch, where those wide reads and writes would reach
-// past the piece, goes byte by byte.
-std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
+// in blocks. Those wide reads may go up to 96 bytes past where the block
+// starts, and the copies' writes up to 32 past the run: as far as readable
+// bytes of in allow (the text that follows the piece) they cover the piece to
+// its end, and out then needs 32 bytes of room past length; the rest goes byte
+// by byte. A "%" is an escape only with two bytes after it within length.
+static std::size_t decodePiece(char* out, const char* in, std::size_t length,
+                               std::size_t readable) {
     std::size_t read = 0;
     std::size_t write = 0;
     std::size_t blocks = 0;
-    for (; blocks + 64 + 32 <= length; blocks += 64) {
-        for (uint64_t bits = percentBits(in + blocks); bits; bits &= bits - 1) {
+    // The "%" that can start an escape: those before the piece's last two bytes.
+    const std::size_t escapesEnd = length > 2 ? length - 2 : 0;
+    for (; blocks < length && blocks + 64 + 32 <= readable; blocks += 64) {
+        uint64_t bits = percentBits(in + blocks);
+        if (blocks + 64 > escapesEnd)
+            bits &= escapesEnd > blocks ? ~uint64_t(0) >> (64 - (escapesEnd - blocks)) : 0;
+        for (; bits; bits &= bits - 1) {
             const std::size_t at = blocks + static_cast<std::size_t>(std::countr_zero(bits));
             if (at < read)
                 continue; // one of the two bytes of the escape before
@@ -163,10 +172,11 @@ std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
             read = at + 3;
         }
     }
-    if (read < blocks) {
-        copyPlain(out + write, in + read, blocks - read);
-        write += blocks - read;
-        read = blocks;
+    const std::size_t covered = blocks < length ? blocks : length;
+    if (read < covered) {
+        copyPlain(out + write, in + read, covered - read);
+        write += covered - read;
+        read = covered;
     }
     while (read < length) {
         if (in[read] == '%' && length - read > 2) {
@@ -180,6 +190,10 @@ std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
         }
     }
     return write;
+}
+
+std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
+    return decodePiece(out, in, length, length);
 }
 
 void urlDecodeInPlace(char* text) {
@@ -254,6 +268,28 @@ PieceTally tallyPieces(const char* text, std::size_t from, std::size_t to) {
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i zero = _mm_setzero_si128();
     unsigned specialBits = 0;
+    // Form text seldom holds a byte below 33: 64 bytes at a time, the exact
+    // test only for those that do.
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; to - at >= 64; at += 64) {
+        __m128i bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * i));
+        const __m128i least =
+            _mm_min_epu8(_mm_min_epu8(bytes[0], bytes[1]), _mm_min_epu8(bytes[2], bytes[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, space), space))) {
+            for (const __m128i& some : bytes)
+                specialBits |= whiteBits(some) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(some, zero)));
+        }
+        uint64_t found = 0;
+        for (int i = 0; i < 4; ++i)
+            found |= static_cast<uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes[i], ampersand))))
+                     << (16 * i);
+        for (; found; found &= found - 1)
+            ampersandAt(at + static_cast<std::size_t>(std::countr_zero(found)));
+    }
     for (; to - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         specialBits |= whiteBits(bytes) |
@@ -323,7 +359,8 @@ bool decodeEachVar(const char* text, std::size_t length, const PieceCount& count
                    void* context) {
     if (!withinVarLimit(counted))
         return false;
-    char* block = static_cast<char*>(engineAlloc(counted.longest + 1));
+    // With room for decodePiece's wide writes past a piece.
+    char* block = static_cast<char*>(engineAlloc(counted.longest + 1 + 32));
     if (!block) {
         reportError(parserCaption, outOfMemoryForVars);
         return false;
@@ -335,7 +372,7 @@ bool decodeEachVar(const char* text, std::size_t length, const PieceCount& count
         const std::size_t pieceLength =
             ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - piece)
                       : length - start;
-        const std::size_t decoded = urlDecodeTo(block, piece, pieceLength);
+        const std::size_t decoded = decodePiece(block, piece, pieceLength, length - start);
         const void* equals = std::memchr(block, '=', decoded);
         const std::size_t nameLength =
             equals ? static_cast<std::size_t>(static_cast<const char*>(equals) - block) : decoded;

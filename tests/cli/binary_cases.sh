@@ -93,16 +93,63 @@ check "a long value wraps" 0 \
     'comment:  Please ring the bell twice at the side door and \n    wait there.\n' '' bell.txt
 check "a zero byte ends the text" 0 'a:  1\nb:  2\n' '' zero.bin
 check "a zero byte ends the text of a file" 0 'a:  1\nb:  2\n' '' /dev/null zero.bin
+# Escapes cut short by the end of their piece, with text enough after it for
+# the decoding's wide reads to reach into: each piece reads as itself alone.
+y100=$(head -c 100 /dev/zero | tr '\0' 'y')
+printf 'a=x%%4&b=%%41%%&c=%%%%41+&e=%%2&f=%%41%%42%%4&d=%s' "$y100" >cut-escapes.txt
+check "escapes cut short by the end of a piece" 0 \
+    "a:  x%4\nb:  A%\nc:  T1 \ne:  %2\nf:  AB%4\nd:  \n    $y100\n" '' cut-escapes.txt
 check "a file of exactly one page" 0 @page.out '' /dev/null page.txt
 check "an empty text" 0 '' '' /dev/null
 check "32767 variables" 0 @limit.out '' limit.txt
-check "--help" 0 '~^usage: sorvane-cook \[--tab\] \[--crlf\] \[--form\] \[--inside\] \[FILE\]$' '' /dev/null --help
+check "--help" 0 '~^usage: sorvane-cook \[OPTION\]\.\.\. \[--\] \[FILE\]$' '' /dev/null --help
+"${run[@]}" --help >help.txt
+for option in --tab --header --json --lines '--get NAME' -0 --inside --crlf --form --help --version --; do
+    grep -q -- "^  $option " help.txt && why="" || why=" it does not"
+    verdict "--help names $option" "$why"
+done
 check "--version" 0 "sorvane-cook $version\\n" '' /dev/null --version
 check "--version before a file" 0 "sorvane-cook $version\\n" '' /dev/null --version form.txt
 check "--version on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
     /dev/null --version
 check "an unknown option" 2 '' '^usage: sorvane-cook ' form.txt --bogus
 check "two files" 2 '' '^usage: sorvane-cook ' /dev/null form.txt crlf.txt
+# Options that do not go together, or lack their argument: a line that names
+# the problem, then the usage line, and nothing on standard output.
+usage='usage: sorvane-cook \[OPTION\]\.\.\. \[--\] \[FILE\]'
+for refused in "--json --tab|--json and --tab cannot be combined" \
+    "--tab --lines|--tab and --lines cannot be combined" \
+    "--get a --json|--get and --json cannot be combined" \
+    "--lines --get=a|--lines and --get cannot be combined" \
+    "--get|--get needs a NAME" "--header|--header goes only with --tab" \
+    "--json --header|--header goes only with --tab" "-0|-0 goes only with --get" \
+    "--get a --crlf|--crlf does not go with --get, which writes values as they are" \
+    "--jsn|unknown option --jsn" "-z|unknown option -z"; do
+    read -ra args <<<"${refused%%|*}"
+    check "refused: ${refused%%|*}" 2 '' "^sorvane-cook: ${refused#*|}
+$usage\$" form.txt "${args[@]}"
+    [ "$(wc -l <err.txt)" = 2 ] && why="" || why=" $(wc -l <err.txt) lines"
+    verdict "refused in two lines: ${refused%%|*}" "$why"
+done
+check "the same format twice" 0 '1\thello world!' '' form.txt --tab --tab
+check "--get=NAME" 0 '1\n' '' form.txt --get=a
+check "--get with a NAME that starts with -" 1 '' '' form.txt --get -x
+check "--get NAME, -0" 0 'hello world!\0' '' form.txt -0 --get b
+check "--get finds none" 1 '' '' form.txt --get c
+check "-- ends the options" 0 "$listing" '' /dev/null -- form.txt
+cp form.txt ./--json
+check "-- before a FILE named like an option" 0 "$listing" '' /dev/null -- --json
+check "--tab --header" 0 'a\tb\n1\thello world!' '' form.txt --tab --header
+check "--tab --header --crlf" 0 'a\tb\r\n1\thello world!' '' form.txt --header --crlf --tab
+check "--json --crlf" 0 '[\r\n{"name": "a", "value": "1"},\r\n{"name": "b", "value": "hello world!"}\r\n]\r\n' \
+    '' form.txt --crlf --json
+check "--lines --crlf" 0 'a:  1\r\nb:  hello world!\r\n' '' form.txt --lines --crlf
+check "--json on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
+    form.txt --json
+check "--lines on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
+    form.txt --lines
+check "--get on a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' \
+    form.txt --get a
 check "a missing file" 1 '' '^sorvane-cook: missing/none\.txt: No such file or directory$' \
     /dev/null missing/none.txt
 check "a folder" 1 '' '^sorvane-cook: \.: .+$' /dev/null .
@@ -111,6 +158,17 @@ check "32768 variables" 1 '' '^sorvane-cook: standard input: too many variables 
 check "32768 variables in a file" 1 '' '^sorvane-cook: over\.txt: too many variables \(at most 32,767\)$' \
     /dev/null over.txt
 check "a full disk" 1 FULL '^sorvane-cook: standard output: No space left on device$' form.txt
+
+# Names in scripts that no one code page holds: Cyrillic, CJK and an emoji,
+# in a file's name and in a folder's, and a value of such a name for --get.
+mkdir -p 'папка 表'
+printf 'имя=%%D0%%96&%%E5%%90%%8D=%%F0%%9F%%98%%80' >'папка 表/Привет 表单 😀.txt'
+check "a file named in Cyrillic, CJK and emoji" 0 'имя:  Ж\n名:  😀\n' '' /dev/null \
+    'папка 表/Привет 表单 😀.txt'
+check "--get a name in Cyrillic" 0 'Ж\n' '' /dev/null --get имя 'папка 表/Привет 表单 😀.txt'
+check "--get a name in CJK, -0" 0 '😀\0' '' /dev/null -0 --get 名 'папка 表/Привет 表单 😀.txt'
+check "a missing file named in Cyrillic" 1 '' '^sorvane-cook: папка 表/нет 😀\.txt: No such file or directory$' \
+    /dev/null 'папка 表/нет 😀.txt'
 
 # A whole URL or request cooks as the form it carries; --form takes any text
 # as the form itself.
@@ -238,6 +296,16 @@ if [ $# -eq 0 ] && command -v taskset >/dev/null; then
     run=(taskset -c "$processor" "$tool")
     check "one processor" 0 @long.out '' /dev/null long.txt
     check "one processor, a listing that outgrows the text" 0 @grow.out '' /dev/null grow.txt
+    # Every output the same on one thread as on several.
+    for options in --json --lines "--tab --header" "--get first" "--get g -0"; do
+        read -ra args <<<"$options"
+        for text in long cycles big-multipart; do
+            "$tool" "${args[@]}" "$text.txt" >"$text.all"
+            status=$?
+            check "one processor, $options, $text.txt" "$status" "@$text.all" '' /dev/null \
+                "${args[@]}" "$text.txt"
+        done
+    done
     run=("$tool")
 fi
 

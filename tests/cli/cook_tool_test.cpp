@@ -47,8 +47,11 @@ ToolRun runTool(const std::string& input, std::vector<const char*> args) {
 
 TEST(CookTool, EveryAllocationFailureIsOneLineAndStatusOne) {
     const std::string input = "a=1&b=hello+world&c=" + std::string(100000, 'x');
-    for (const auto& args : {std::vector<const char*>{}, std::vector<const char*>{"--tab"},
-                             std::vector<const char*>{"--crlf"}}) {
+    for (const auto& args :
+         {std::vector<const char*>{}, std::vector<const char*>{"--tab"},
+          std::vector<const char*>{"--crlf"}, std::vector<const char*>{"--json"},
+          std::vector<const char*>{"--lines"}, std::vector<const char*>{"--tab", "--header"},
+          std::vector<const char*>{"--get", "a"}}) {
         for (unsigned long nth = 1;; ++nth) {
             const long live = engineLiveBlocks();
             failAllocation(nth);
@@ -66,6 +69,45 @@ TEST(CookTool, EveryAllocationFailureIsOneLineAndStatusOne) {
         }
     }
 }
+
+#ifdef _WIN32
+// The arguments in UTF-16 are made UTF-8 in blocks of their own: each failing
+// in turn is one line, status 1, no output and no leak.
+TEST(CookTool, TheWideArgumentsRunOutOfMemory) {
+    std::FILE* in = scratchStream();
+    std::fputs("a=1", in);
+    for (unsigned long nth = 1;; ++nth) {
+        std::FILE* out = scratchStream();
+        std::FILE* err = scratchStream();
+        std::rewind(in);
+        wchar_t program[] = L"sorvane-cook";
+        wchar_t get[] = L"--get";
+        wchar_t name[] = L"a";
+        wchar_t* args[] = {program, get, name, nullptr};
+        const long live = engineLiveBlocks();
+        failAllocation(nth);
+        const int status = runCookToolWide(3, args, in, out, err);
+        failAllocation(0);
+        EXPECT_EQ(engineLiveBlocks(), live) << "allocation " << nth << " leaked";
+        const std::string written = contentOf(out);
+        const std::string told = contentOf(err);
+        std::fclose(out);
+        std::fclose(err);
+        if (status == 0) {
+            EXPECT_EQ(written, "1\n");
+            break;
+        }
+        EXPECT_EQ(status, 1) << "allocation " << nth;
+        EXPECT_EQ(written, "") << "allocation " << nth;
+        // The pointers' block and one for each argument come first.
+        if (nth <= 4)
+            EXPECT_EQ(told, "sorvane-cook: out of memory while reading the command line\n");
+        else
+            EXPECT_NE(told.find("out of memory"), std::string::npos) << told;
+    }
+    std::fclose(in);
+}
+#endif
 
 TEST(CookTool, ReadingTheInputRunsOutOfMemory) {
     // The block that holds the input is the first allocation.

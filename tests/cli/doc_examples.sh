@@ -27,24 +27,11 @@ ln -s "$tool" bin/sorvane-cook
 cp "$tree/cli/sample-form.txt" "$tree/cli/sample-form-utf8.txt" examples/
 printf 'a=1&b=2' >posted.txt
 installed=/usr/share/doc/sorvane-cook/examples
-help=$("$tool" --help)
-
-# Options that other work of this round adds to the tool: an example that
-# uses one is skipped, and says so, until the tool's --help names it.
-awaited=(--inside --json --lines --get --header -0)
 
 # example FILE COMMAND EXPECTED: runs a tool example as copied.
 example() {
-    local file=$1 command=$2 expected=$3 why="" word option
+    local file=$1 command=$2 expected=$3 why=""
     local first=${command%%$'\n'*}
-    for word in $command; do
-        for option in "${awaited[@]}"; do
-            if [ "$word" = "$option" ] && ! grep -qe "$option\b" <<<"$help"; then
-                echo "skipped $file: ${first:0:60} (the tool has no $option yet)"
-                return
-            fi
-        done
-    done
     PATH="$work/bin:$PATH" bash -c "${command//$installed/$work/examples}" >out.txt 2>err.txt
     local status=$?
     [ "$status" = 0 ] || why+=" exit status $status;"

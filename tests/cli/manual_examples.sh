@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual page's examples as a reader copies them from the rendered page:
-# each command, its continuation lines joined as the shell joins them, runs
-# in bash with the tool on the PATH, and prints exactly the lines shown
-# under it.
+# each command, its continuation lines (after a backslash or a pipe) joined as
+# the shell joins them, runs in bash with the tool on the PATH, and prints
+# exactly the lines shown under it.
 #   manual_examples.sh TOOL PAGE
 set -u
 # shellcheck source=tests/tally.sh
@@ -38,13 +38,13 @@ check() {
 command="" expected="" indent="" continued=false examples=0
 while IFS= read -r line; do
     if $continued; then
-        command+=$'\n'"$line" # a backslash and a line feed: the shell joins them
-        [[ $line == *\\ ]] || continued=false
+        command+=$'\n'"$line" # the shell reads on after a backslash or a pipe
+        [[ $line == *\\ || $line == *\| ]] || continued=false
     elif [[ $line =~ ^(\ +)\$\ (.*)$ ]]; then
         [ -z "$command" ] || check "$command" "$expected"
         indent=${BASH_REMATCH[1]} command=${BASH_REMATCH[2]} expected=""
         examples=$((examples + 1))
-        [[ $line == *\\ ]] && continued=true
+        [[ $line == *\\ || $line == *\| ]] && continued=true
     elif [ -n "$command" ] && [[ $line == "$indent"* ]] && [ -n "${line// /}" ]; then
         expected+="${expected:+$'\n'}${line#"$indent"}"
     elif [ -n "$command" ]; then
@@ -53,6 +53,6 @@ while IFS= read -r line; do
     fi
 done <examples.txt
 [ -z "$command" ] || check "$command" "$expected"
-[ "$examples" -ge 5 ] || verdict "the page's examples" " only $examples found"
+[ "$examples" -ge 12 ] || verdict "the page's examples" " only $examples found"
 
 summary

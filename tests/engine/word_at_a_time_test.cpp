@@ -133,6 +133,50 @@ TEST(WordAtATime, RemoveWhitespaceAndDecodeMatchTheBytewiseRules) {
     }
 }
 
+// Each piece of a text is decoded with the text after it at hand, which the
+// wide reads may reach into: an escape cut short by the piece's end, or an
+// "&" among the next bytes, must still read as the piece alone gives it.
+TEST(WordAtATime, EachPieceDecodesAsItselfWhateverFollowsIt) {
+    std::mt19937 rng(5);
+    const std::string alphabets[] = {"ab%+=0123456789ABCDEF", "%%%%41+=", "a%0A%00+=xyz",
+                                     "abcdefghijklmnopqrstuvwxyz%4=", "%"};
+    for (int round = 0; round < 1500; ++round) {
+        const std::string& alphabet = alphabets[round % 5];
+        std::vector<std::string> pieces(std::uniform_int_distribution<std::size_t>(1, 12)(rng));
+        std::string text;
+        for (std::string& piece : pieces) {
+            piece =
+                randomText(rng, std::uniform_int_distribution<std::size_t>(0, 400)(rng), alphabet);
+            text += (&piece == pieces.data() ? "" : "&") + piece;
+        }
+        std::vector<std::string> got;
+        const auto take = [](void* context, const char* name, std::size_t nameLength,
+                             const char* value, std::size_t valueLength) {
+            static_cast<std::vector<std::string>*>(context)->push_back(
+                std::string(name, nameLength) + '=' + std::string(value, valueLength));
+            return true;
+        };
+        // A block of exactly the text's size, so that a reach past it is caught.
+        const std::vector<char> block(text.begin(), text.end());
+        ASSERT_TRUE(decodeEachVar(block.data(), block.size(),
+                                  countPieces(block.data(), block.size()), take, &got));
+        std::vector<std::string> expected;
+        for (const std::string& piece : pieces) {
+            std::string decoded = plainDecode(piece);
+            decoded = decoded.substr(0, decoded.find('\0'));
+            if (decoded.find('=') == std::string::npos)
+                decoded += '=';
+            expected.push_back(decoded);
+        }
+        // A final empty piece gives no variable.
+        if (pieces.back().empty())
+            expected.pop_back();
+        ASSERT_EQ(got.size(), expected.size()) << visible(text);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(visible(got[i]), visible(expected[i])) << visible(text);
+    }
+}
+
 TEST(WordAtATime, WrapMatchesTheSegmentBySegmentRules) {
     std::mt19937 rng(11);
     const FormatSettings settings[] = {
