@@ -49,3 +49,23 @@ POINT sizingCornerOf(HWND window) {
 std::string clickAt(POINT at, const std::string& click) {
     return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + click;
 }
+
+::testing::AssertionResult dragCorner(HWND window, const std::string& name, LONG dx, LONG dy,
+                                      bool release) {
+    const POINT corner = sizingCornerOf(window);
+    if (corner.x < 0)
+        return ::testing::AssertionFailure() << "no sizing border";
+    if (auto pressed = xdotoolOn(name, clickAt(corner, "mousedown 1")); !pressed)
+        return pressed;
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const bool sizing = within([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE);
+    });
+    const auto moved = xdotoolOn(name, clickAt({corner.x + dx, corner.y + dy}, "") +
+                                           (release ? " mouseup 1" : ""));
+    if (!sizing)
+        return ::testing::AssertionFailure() << "the window's thread never began sizing";
+    return moved;
+}

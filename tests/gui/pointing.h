@@ -26,3 +26,10 @@ POINT sizingCornerOf(HWND window);
 
 // "mousemove X Y click 1" and the like, for xdotoolOn.
 std::string clickAt(POINT at, const std::string& click = "click 1");
+
+// Drags the bottom right corner of the sizing border of window (named name
+// for xdotoolOn) by dx, dy, as a user does: the button pressed, then, once
+// the window's thread is in its sizing loop, the move, and with release the
+// button let go. A move that came before the loop had begun would be lost.
+::testing::AssertionResult dragCorner(HWND window, const std::string& name, LONG dx, LONG dy,
+                                      bool release = true);

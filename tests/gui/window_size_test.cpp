@@ -370,11 +370,7 @@ TEST_F(WindowSize, ItIsNeverSmallerThanAtFirst) {
     // Drags of the corner, as the user makes them: out, then in past the
     // first size.
     const auto drag = [&](LONG x, LONG y) {
-        const POINT corner = sizingCornerOf(window);
-        ASSERT_GE(corner.x, 0) << "no sizing border";
-        ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(corner, "mousedown 1") + " " +
-                                               clickAt({corner.x + x, corner.y + y}, "") +
-                                               " mouseup 1"));
+        ASSERT_TRUE(dragCorner(window, "^Sorvane$", x, y));
         // Handled once the drag's loop is over.
         ASSERT_TRUE(answers(window));
     };
@@ -466,11 +462,8 @@ TEST_F(WindowSize, ABoxWithALongLineKeepsItsTextThroughMaximizeRestoreAndDrag) {
         expectKept("restored");
         expectFirstLayout(first, "restored");
 
-        const POINT corner = sizingCornerOf(window);
-        ASSERT_GE(corner.x, 0) << "no sizing border";
         const SIZE frame = frameOf(window);
-        ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(corner, "mousedown 1") + " " +
-                                               clickAt({corner.x + 150, corner.y + 90}, "")));
+        ASSERT_TRUE(dragCorner(window, "^Sorvane$", 150, 90, false));
         if (fullWindows) {
             // Under way: the window and Cook have followed, the long boxes not.
             EXPECT_TRUE(within([&] { return frameOf(window).cx == frame.cx + 150; }))
@@ -566,11 +559,7 @@ TEST_F(WindowSize, NothingOfALongLinesOldLayoutStaysDrawnWhereTheBoxWas) {
     ASSERT_TRUE(answers(window));
     ASSERT_TRUE(within([&] { return leftOverPixels(window) == 0; }, 5000))
         << leftOverPixels(window) << " pixels drawn outside the controls, made larger";
-    const POINT corner = sizingCornerOf(window);
-    ASSERT_GE(corner.x, 0) << "no sizing border";
-    ASSERT_TRUE(xdotoolOn("^Sorvane$", clickAt(corner, "mousedown 1") + " " +
-                                           clickAt({corner.x - 200, corner.y - 120}, "") +
-                                           " mouseup 1"));
+    ASSERT_TRUE(dragCorner(window, "^Sorvane$", -200, -120));
     ASSERT_TRUE(within([&] { return frameOf(window).cx == frame.cx; }))
         << "the drag did not size the window";
     ASSERT_TRUE(answers(window));
