@@ -44,7 +44,8 @@ exe="$work/zip/sorvane.exe"
 size=$(stat -c %s "$exe" 2>/dev/null || echo 0)
 # 300 KB, and the 66 KB that looking inside values costs: zlib's inflate,
 # RapidJSON's reader and the code that uses them (226,304 bytes before,
-# 292,352 after, measured).
+# 292,352 after, measured; 305,152 with the window's keys and the close
+# question too).
 limit=366
 [ "$size" -gt 0 ] && [ "$size" -le $((limit * 1024)) ] || why+=" it is $size bytes;"
 objdump=i686-w64-mingw32-objdump
@@ -92,7 +93,7 @@ for named in $(grep -oE 'sorvane(-cook_[0-9.]+_[a-z0-9]+\.deb|-[0-9.]+-win32\.zi
 done
 # README.txt's Keys: one key a line, four spaces in, then what it does.
 keys=$(sed -n '/^Keys$/,/^[A-Z][a-z]/p' <<<"$text" | sed -n 's/^    \([^ ]*\)  .*/\1/p')
-for key in Ctrl+O Ctrl+Enter Ctrl+S Ctrl+P Ctrl+A Ctrl+F F3 Ctrl+Z; do
+for key in Ctrl+O Ctrl+Enter Ctrl+S Ctrl+P Ctrl+A Ctrl+F F3 Ctrl+Z Alt+Backspace Alt+L; do
     grep -qxF "$key" <<<"$keys" || why+=" README.txt's Keys lack $key;"
 done
 # README.md's: the keys in a table row's first cell, a comma between two.
@@ -102,16 +103,16 @@ for key in $keys; do
 done
 verdict "README.md and README.txt name the packages and files as built, and the same keys" "$why"
 
-# The buttons that both READMEs name are the program's own, as its dialog
-# template spells them (the mnemonic's & left out).
+# The buttons and the check box that both READMEs name are the program's own,
+# as its dialog template spells them (the mnemonic's & left out).
 why=""
 controls=$(strings -el "$work/zip/sorvane.exe" | tr -d '&')
-for button in "Open..." "Cook it!" "Save..." "Print..." "About..."; do
+for button in "Open..." "Cook it!" "Save..." "Print..." "About..." "Look inside values"; do
     grep -qxF "$button" <<<"$controls" || why+=" sorvane.exe has no \"$button\";"
     grep -qF "\"$button\"" <<<"$text" || why+=" README.txt does not name \"$button\";"
     grep -qF "\"$button\"" README.md || why+=" README.md does not name \"$button\";"
 done
-verdict "the buttons that README.md and README.txt name are sorvane.exe's" "$why"
+verdict "the buttons and the check box that README.md and README.txt name are sorvane.exe's" "$why"
 
 # -- the Debian package
 why=""
