@@ -143,6 +143,12 @@ TEST(LookInside, EachKindShowsWhatItHolds) {
          "    | URL query\n    |     a b:  1\n"},
         {"a line feed in a field keeps the marker", "{\"a\":\"one\\ntwo\\tthree\"}",
          "    | JSON\n    |     a:  one\n    |     two three\n"},
+        {"a line feed in a field that wraps keeps the marker on the line it starts",
+         "{\"a\":\"the quick brown fox jumps over the lazy dog and\\nruns far away past the "
+         "hill and\\nthe river and on to the sea\"}",
+         "    | JSON\n    |     a:  the quick brown fox jumps over the lazy dog \n"
+         "    |         and\n    |         runs far away past the hill and\n"
+         "    |         the river and on to the sea\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(insideOf(c.value), c.lines) << c.what;
