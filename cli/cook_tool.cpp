@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include "../engine/text_encoding.h"
 #endif
+#include "mapped_input.h"
 #include "parallel_cook.h"
 #include "read_input.h"
 #include "shared_work.h"
@@ -32,6 +33,15 @@ void reportError(const char* caption, const char* text) {
     if (!errorTold.exchange(true))
         std::fprintf(errors, "sorvane-cook: %s: %s\n", caption, text);
 }
+
+// Closes a file opened by name on every way out.
+struct ClosedAtEnd {
+    std::FILE* file;
+    ~ClosedAtEnd() {
+        if (file)
+            std::fclose(file);
+    }
+};
 
 int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE* err) {
     errors = err;
@@ -64,11 +74,10 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             return 1;
         }
     }
+    // Open to the end: a mapped file's stamp is taken again after the cook.
+    const ClosedAtEnd opened{source != in ? source : nullptr};
     InputText input;
-    const bool read = readInput(source, name, errors, input);
-    if (source != in)
-        std::fclose(source);
-    if (!read)
+    if (!readInput(source, name, errors, input))
         return 1;
 
     // A whole URL or request cooks as the form it carries. Only its start is
@@ -80,6 +89,13 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
     }
     const bool whole =
         options.form || (!form.assembled && form.start == 0 && form.length == input.length);
+    // A mapped text is a plain form; one that is not whole (a URL, a query
+    // after "?" or "#") is changed in place, so it is copied. The form found
+    // is offsets into it (a request's body type, the one pointer, has none).
+    if constexpr (threaded) {
+        if (input.mapped() && !whole && !keepInputPrivately(input, source, name, errors))
+            return 1;
+    }
     char* text = whole ? input.text : formTextIn(input.text, form);
 
     // Text tallied as it was read needs no second pass unless it holds white
@@ -115,7 +131,8 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             writeOutputStart(writer, format, text, length, counted, input.text, form, partBlocks);
         unsigned threads = 1;
         if constexpr (threaded) {
-            if (length >= parallelFrom)
+            // Threads cook over the text's own memory: a mapped text is one thread's.
+            if (length >= parallelFrom && !input.mapped())
                 threads = threadsToUse();
             if (decoded && threads > 1)
                 decoded = cookInParallel(text, length, counted, format, writer, threads, found);
@@ -130,6 +147,12 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
             VarOutput output{writer, format, counted.pieces == 0};
             decoded = eachFoundPartVar(input.text, form, partBlocks, writeVar, &output);
             found += output.found;
+        }
+        // Of a mapped file, what was written is of one version only if the
+        // file is still as it was; if not, the rest is not written.
+        if constexpr (threaded) {
+            if (decoded && input.mapped())
+                decoded = mappedFileUnchanged(input, source, name, errors);
         }
         if (decoded)
             writeOutputEnd(writer, format, form.uncooked, counted.pieces + parts);

@@ -2,6 +2,7 @@
 
 #include "../engine/memory.h"
 #include "file_stamp.h"
+#include "mapped_input.h"
 #include "parallel_read.h"
 #include "shared_work.h"
 
@@ -9,6 +10,12 @@
 #include <cstring>
 
 InputText::~InputText() {
+    if constexpr (threaded) {
+        if (mapped()) {
+            unmapInput(*this);
+            return;
+        }
+    }
     engineFree(text);
 }
 
@@ -37,9 +44,9 @@ static char* readStream(std::FILE* in, char* block, std::size_t capacity, std::s
     return block;
 }
 
-// The file is read rather than mapped: a mapping would let another program's
-// change reach the text while it is cooked, and the engine counts a text
-// before it decodes it.
+// A long file that one thread cooks is mapped instead (mapped_input.h);
+// every other input is read, so that another program's change cannot reach
+// the text while it is cooked.
 //
 // The size that a regular file reports is a hint only: files under /proc tell
 // 0, those under /sys a page, whatever they hold. So every input is read to
@@ -52,6 +59,19 @@ bool readInput(std::FILE* in, const char* name, std::FILE* errors, InputText& in
     const long start = before.regular ? std::ftell(in) : -1;
     const std::size_t expected =
         start >= 0 && before.size > start ? static_cast<std::size_t>(before.size - start) : 0;
+    if constexpr (threaded) {
+        if (expected >= parallelFrom && threadsToUse() == 1 &&
+            mapInput(in, start, expected, before, name, errors, input)) {
+            // Only a plain form is cooked from the file's pages: the rest
+            // is changed in place.
+            if (input.tally.plain ? mappedFileUnchanged(input, in, name, errors)
+                                  : keepInputPrivately(input, in, name, errors))
+                return true;
+            if (input.mapped())
+                unmapInput(input);
+            return false;
+        }
+    }
     // Room for the size told and one byte more, which shows whether there is more.
     std::size_t capacity = expected ? expected + 2 : 64 * 1024;
     errno = 0;
@@ -89,7 +109,7 @@ bool readInput(std::FILE* in, const char* name, std::FILE* errors, InputText& in
     if (failure)
         std::fprintf(errors, "sorvane-cook: %s: %s\n", name, std::strerror(failure));
     else if (changed)
-        std::fprintf(errors, "sorvane-cook: %s: the file changed while it was read\n", name);
+        std::fprintf(errors, "sorvane-cook: %s: %s\n", name, fileChangedMessage);
     if (failure || changed) {
         engineFree(block);
         return false;

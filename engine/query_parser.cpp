@@ -5,6 +5,7 @@
 #include "white_space.h"
 #include "word_bytes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -369,9 +370,13 @@ bool decodeEachVar(const char* text, std::size_t length, const PieceCount& count
     while (start < length) {
         const char* piece = text + start;
         const void* ampersand = std::memchr(piece, '&', length - start);
-        const std::size_t pieceLength =
+        // A text that another program changes while it is decoded (the
+        // tool's mapped file) may hold a piece longer than counted: it is cut
+        // to the block, and the caller, which can tell the change, says so.
+        const std::size_t pieceLength = std::min(
             ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - piece)
-                      : length - start;
+                      : length - start,
+            counted.longest);
         const std::size_t decoded = decodePiece(block, piece, pieceLength, length - start);
         const void* equals = std::memchr(block, '=', decoded);
         const std::size_t nameLength =

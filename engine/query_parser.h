@@ -67,7 +67,8 @@ using VarTaker = bool (*)(void* context, const char* name, std::size_t nameLengt
 // decodeandaccomodatedata does, counted by countPieces, but hands each variable
 // to take instead of keeping a list; the text is not changed. Returns false
 // after a failure, which it reports (too many variables, memory), and when take
-// stops it. Once the first variable is handed on, no memory is asked for.
+// stops it. Once the first variable is handed on, no memory is asked for. A
+// piece longer than counted, in a text changed meanwhile, is cut to that length.
 bool decodeEachVar(const char* text, std::size_t length, const PieceCount& counted, VarTaker take,
                    void* context);
 

@@ -333,48 +333,58 @@ fi
 # while the tool cooks it. The timing varies, so this is a run of tries with
 # the change falling ever later, more of them early on, while the file is read.
 # Wherever it falls, the tool either cooks the file or says that it changed,
-# having written nothing; never a signal. A truncation shows in the file's size,
-# so a cook of it is of one whole version, the old or the empty one. A rewrite
-# of the same size shows in the file's status-change time. The Windows tool
-# has only the time the file was written, which may not tell a write of the
-# same moment: there a mix of the versions is counted, not failed.
+# with status 1; never a signal. A truncation shows in the file's size, so a
+# cook of it is of one whole version, the old or the empty one. A rewrite of
+# the same size shows in the file's status-change time. A file that is read
+# (on several processors, and by the Windows tool) gives no output when it
+# changed; one cooked from its own pages (a long file on one processor) may
+# have written some when the change is seen. The Windows tool has only the
+# time the file was written, which may not tell a write of the same moment:
+# there a mix of the versions is counted, not failed.
+#   changed_while_cooked LABEL PARTIAL    (PARTIAL: 1 when output may come first)
 piece="v=$(printf 'word+%.0s' {1..200})end"
 yes "$piece" | head -n 16000 | paste -sd'&' | tr -d '\n' >old.txt
 yes "w=$piece+$piece" | head -n 8000 | paste -sd'&' | head -c "$(stat -c %s old.txt)" >new.txt
-start=$(now)
 "${run[@]}" old.txt >old.out
-cook_us=$(($(now) - start))
 "${run[@]}" new.txt >new.out
-tries=10 cooked=0 mixed=0 changed=0 why=""
-for ((try = 1; try <= tries; ++try)); do
-    cp old.txt cut.txt
-    "${run[@]}" cut.txt >cut.out 2>cut.raw &
-    delay=$((cook_us * try * try / (tries * tries)))
-    sleep "$((delay / 1000000)).$(printf '%06d' $((delay % 1000000)))"
-    if ((try % 2)); then
-        : >cut.txt
-        other=/dev/null
-    else
-        cat new.txt 1<>cut.txt
-        other=new.out
-    fi
-    wait $!
-    status=$?
-    tr -d '\r' <cut.raw >cut.err
-    if [ "$status" = 0 ] && [ ! -s cut.err ] && { cmp -s cut.out old.out || cmp -s cut.out "$other"; }; then
-        cooked=$((cooked + 1))
-    elif [ "$status" = 0 ] && [ ! -s cut.err ] && [ "$other" = new.out ]; then
-        mixed=$((mixed + 1))
-    elif [ "$status" = 1 ] && [ ! -s cut.out ] &&
-        [ "$(cat cut.err)" = "sorvane-cook: cut.txt: the file changed while it was read" ]; then
-        changed=$((changed + 1))
-    else
-        ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
-        why+=" try $try after $((delay / 1000)) ms: exit status $status, $(wc -c <cut.out) bytes out, $(head -c 200 cut.err);"
-    fi
-done
-[ $# -eq 0 ] && [ "$mixed" != 0 ] && why+=" $mixed cooked a mix of the two versions;"
-verdict "a file changed while it is cooked ($cooked cooked whole, $mixed mixed, $changed said it changed)" "$why"
+changed_while_cooked() {
+    local label=$1 partial=$2 start cook_us delay status other
+    local tries=10 cooked=0 mixed=0 changed=0 why=""
+    start=$(now)
+    "${run[@]}" old.txt >/dev/null
+    cook_us=$(($(now) - start))
+    for ((try = 1; try <= tries; ++try)); do
+        cp old.txt cut.txt
+        "${run[@]}" cut.txt >cut.out 2>cut.raw &
+        delay=$((cook_us * try * try / (tries * tries)))
+        sleep "$((delay / 1000000)).$(printf '%06d' $((delay % 1000000)))"
+        if ((try % 2)); then
+            : >cut.txt
+            other=/dev/null
+        else
+            cat new.txt 1<>cut.txt
+            other=new.out
+        fi
+        wait $!
+        status=$?
+        tr -d '\r' <cut.raw >cut.err
+        if [ "$status" = 0 ] && [ ! -s cut.err ] && { cmp -s cut.out old.out || cmp -s cut.out "$other"; }; then
+            cooked=$((cooked + 1))
+        elif [ "$status" = 0 ] && [ ! -s cut.err ] && [ "$other" = new.out ]; then
+            mixed=$((mixed + 1))
+        elif [ "$status" = 1 ] && { [ "$partial" = 1 ] || [ ! -s cut.out ]; } &&
+            [ "$(cat cut.err)" = "sorvane-cook: cut.txt: the file changed while it was read" ]; then
+            changed=$((changed + 1))
+        else
+            ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
+            why+=" try $try after $((delay / 1000)) ms: exit status $status, $(wc -c <cut.out) bytes out, $(head -c 200 cut.err);"
+        fi
+    done
+    [ "$emulated" = 0 ] && [ "$mixed" != 0 ] && why+=" $mixed cooked a mix of the two versions;"
+    verdict "a file changed while it is cooked$label ($cooked cooked whole, $mixed mixed, $changed said it changed)" "$why"
+}
+emulated=$(($# > 0)) # the Windows tool, under Wine
+changed_while_cooked "" 0
 
 # A writer that rewrites a file in place while it is read, and then sets the
 # time it was written back, as cp -p, touch -r and sync tools do: two runs of
@@ -385,10 +395,13 @@ verdict "a file changed while it is cooked ($cooked cooked whole, $mixed mixed, 
 # for a moment. The writer rests a while after each restore, so that a read
 # that spans its writes often ends while the written time is back as it was.
 # Bounded in rounds and in time; the writer stops before the end.
-if [ $# -eq 0 ]; then
+#   written_time_set_back LABEL PARTIAL    (as changed_while_cooked)
+written_time_set_back() {
+    local label=$1 partial=$2 first=1000000 second=15000000 writer deadline status
+    local whole=0 changed=0 why=""
+    rm -f race.stop
     cp old.txt race.txt
     touch -r old.txt race.txt
-    first=1000000 second=15000000
     head -c 100 /dev/zero | tr '\0' 'Z' >changed.run
     dd if=old.txt of=first.run bs=100 count=1 skip=$first iflag=skip_bytes status=none
     dd if=old.txt of=second.run bs=100 count=1 skip=$second iflag=skip_bytes status=none
@@ -411,7 +424,6 @@ if [ $# -eq 0 ]; then
         done
     ) &
     writer=$!
-    whole=0 changed=0 why=""
     deadline=$(($(now) + 30000000))
     for ((round = 1; round <= 60 && $(now) < deadline; ++round)); do
         "${run[@]}" race.txt >race.out 2>race.raw
@@ -419,7 +431,7 @@ if [ $# -eq 0 ]; then
         tr -d '\r' <race.raw >race.err
         if [ "$status" = 0 ] && [ ! -s race.err ] && { cmp -s race.out old.out || cmp -s race.out both.out; }; then
             whole=$((whole + 1))
-        elif [ "$status" = 1 ] && [ ! -s race.out ] &&
+        elif [ "$status" = 1 ] && { [ "$partial" = 1 ] || [ ! -s race.out ]; } &&
             [ "$(cat race.err)" = "sorvane-cook: race.txt: the file changed while it was read" ]; then
             changed=$((changed + 1))
         else
@@ -428,7 +440,17 @@ if [ $# -eq 0 ]; then
     done
     touch race.stop
     wait "$writer"
-    verdict "a rewrite that sets the written time back ($whole cooked whole, $changed said it changed)" "$why"
+    verdict "a rewrite that sets the written time back$label ($whole cooked whole, $changed said it changed)" "$why"
+}
+[ $# -eq 0 ] && written_time_set_back "" 0
+
+# The same on one processor, where a long file is cooked from its own pages:
+# a cut under them is told, not a signal, and a change is told with status 1.
+if [ $# -eq 0 ] && command -v taskset >/dev/null; then
+    run=(taskset -c "$processor" "$tool")
+    changed_while_cooked ", one processor" 1
+    written_time_set_back ", one processor" 1
+    run=("$tool")
 fi
 
 # With no thread to be had, the whole text is cooked on one. A process limit

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifndef _WIN32
+#include <sched.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -29,12 +32,13 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun runTool(const std::string& input, std::vector<const char*> args) {
+// Standard input is a file holding input, read from its from-th byte on.
+ToolRun runTool(const std::string& input, std::vector<const char*> args, long from = 0) {
     std::FILE* in = scratchStream();
     std::FILE* out = scratchStream();
     std::FILE* err = scratchStream();
     std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
+    std::fseek(in, from, SEEK_SET);
     args.insert(args.begin(), "sorvane-cook");
     const int status =
         runCookTool(static_cast<int>(args.size()), const_cast<char**>(args.data()), in, out, err);
@@ -288,5 +292,82 @@ TEST(CookTool, ALongTextThatOutgrowsItselfGivesWhatItsListGives) {
 TEST(CookTool, RunningOutOfMemoryWhileTheOutputOutgrowsTheTextWritesNothing) {
     expectEachAllocationFailureTold(outgrowingText(), ~0ul);
 }
+
+#ifndef _WIN32
+// Holds the thread to the first of its processors, as taskset does, for its
+// scope: a long file is then cooked on one thread, from its own pages.
+struct OnOneProcessor {
+    cpu_set_t former;
+    OnOneProcessor() {
+        sched_getaffinity(0, sizeof former, &former);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &former)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneProcessor() { sched_setaffinity(0, sizeof former, &former); }
+};
+
+// A plain form cooked from the file's pages; one with white space, one after
+// a URL's start and one past the start of standard input, whose text is
+// changed in place or begins within a page, from a copy or an offset.
+struct OnePageCase {
+    const char* name;
+    std::string input;
+    long from;
+};
+
+std::vector<OnePageCase> onOneProcessorCases() {
+    const std::string plain = longText();
+    std::string spaced;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        spaced += i % 4099 == 7 ? std::string("\r\n") + plain[i] : std::string(1, plain[i]);
+    return {{"plain", plain, 0},
+            {"white space", spaced, 0},
+            {"a URL", "https://example.com/form?" + plain, 0},
+            {"standard input past its start", "skipped&" + plain, 8}};
+}
+
+TEST(CookTool, OnOneProcessorALongFileGivesWhatItsListGives) {
+    const OnOneProcessor one;
+    const std::string listing = fromTheList(longText(), false);
+    const std::string record = fromTheList(longText(), true);
+    for (const OnePageCase& each : onOneProcessorCases()) {
+        const ToolRun run = runTool(each.input, {}, each.from);
+        EXPECT_EQ(run.status, 0) << each.name;
+        EXPECT_EQ(run.err, "") << each.name;
+        EXPECT_TRUE(run.out == listing) << each.name << ": the listing differs";
+        EXPECT_TRUE(runTool(each.input, {"--tab"}, each.from).out == record)
+            << each.name << ": the record differs";
+    }
+    const std::string outgrowing = outgrowingText();
+    EXPECT_TRUE(runTool(outgrowing, {}).out == fromTheList(outgrowing, false))
+        << "a listing that outgrows its text";
+}
+
+TEST(CookTool, OnOneProcessorRunningOutOfMemoryOnALongFileWritesNothing) {
+    const OnOneProcessor one;
+    for (const OnePageCase& each : onOneProcessorCases()) {
+        for (unsigned long nth = 1; nth <= 12; ++nth) {
+            const long live = engineLiveBlocks();
+            failAllocation(nth);
+            const ToolRun run = runTool(each.input, {}, each.from);
+            failAllocation(0);
+            EXPECT_EQ(engineLiveBlocks(), live) << each.name << ", allocation " << nth;
+            if (run.status == 0)
+                break;
+            EXPECT_EQ(run.status, 1) << each.name << ", allocation " << nth;
+            EXPECT_EQ(run.out, "") << each.name << ", allocation " << nth;
+            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        }
+    }
+}
+#endif
 
 } // namespace

@@ -177,6 +177,26 @@ TEST(WordAtATime, EachPieceDecodesAsItselfWhateverFollowsIt) {
     }
 }
 
+// A text that another program changes while it is decoded (a mapped file)
+// can hold longer pieces than it was counted with: each is cut to the longest
+// counted, so the block that the count sized is never written past.
+TEST(WordAtATime, APieceLongerThanCountedIsCutToTheCount) {
+    const std::string text = "a=" + std::string(300, 'x') + "%41%42&b=" + std::string(200, '+');
+    std::vector<std::string> got;
+    const auto take = [](void* context, const char* name, std::size_t nameLength, const char* value,
+                         std::size_t valueLength) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            std::string(name, nameLength) + '=' + std::string(value, valueLength));
+        return true;
+    };
+    const std::vector<char> block(text.begin(), text.end());
+    ASSERT_TRUE(decodeEachVar(block.data(), block.size(), PieceCount{2, 10}, take, &got));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], "a=xxxxxxxx");
+    for (const std::string& var : got)
+        EXPECT_LE(var.size(), 11u) << var; // the "=" of a name alone added
+}
+
 TEST(WordAtATime, WrapMatchesTheSegmentBySegmentRules) {
     std::mt19937 rng(11);
     const FormatSettings settings[] = {

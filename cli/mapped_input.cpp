@@ -1,0 +1,141 @@
+#include "mapped_input.h"
+
+#include "../engine/memory.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// The one mapping in use, for the handler of a fault in it.
+static const char* guardedFrom = nullptr;
+static const char* guardedTo = nullptr;
+static char* cutMessage = nullptr; // an engine block
+static std::size_t cutMessageLength = 0;
+static int cutErrorFile = 2;
+static struct sigaction formerBusAction;
+
+// A file cut short under its mapping takes away the pages past its new end:
+// reading one raises SIGBUS. The text is then of no one version: say so and
+// end, as a read that met the cut would have. Output already written stays
+// written; the status tells that it is not to be used. Any other fault is the
+// former handler's (by default the end of the process, as before).
+static void onBusFault(int, siginfo_t* info, void*) {
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (at >= guardedFrom && at < guardedTo) {
+        const ssize_t written = write(cutErrorFile, cutMessage, cutMessageLength);
+        static_cast<void>(written);
+        _exit(1);
+    }
+    sigaction(SIGBUS, &formerBusAction, nullptr); // the fault comes again, to it
+}
+
+static void releaseMapping(void* base, std::size_t size) {
+    if (guardedFrom) {
+        sigaction(SIGBUS, &formerBusAction, nullptr);
+        guardedFrom = guardedTo = nullptr;
+    }
+    munmap(base, size);
+    engineFree(cutMessage);
+    cutMessage = nullptr;
+}
+
+bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& before,
+              const char* name, std::FILE* errors, InputText& input) {
+    if (guardedFrom || length == 0)
+        return false;
+    const int file = fileno(in);
+    // The size that a file tells is a hint only (see readInput): one that
+    // holds more is read to its end instead.
+    char beyond;
+    if (pread(file, &beyond, 1, static_cast<off_t>(start) + static_cast<off_t>(length)) != 0)
+        return false;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t skip = static_cast<std::size_t>(start) % page; // to a whole page
+    const std::size_t fileBytes = skip + length;
+    const std::size_t filePages = (fileBytes + page - 1) / page * page;
+    const std::size_t size = filePages + page; // and a page of zeros after
+
+    const std::size_t messageLength =
+        std::strlen("sorvane-cook: ") + std::strlen(name) + 2 + std::strlen(fileChangedMessage) + 1;
+    cutMessage = static_cast<char*>(engineAlloc(messageLength + 1));
+    if (!cutMessage)
+        return false; // reading it will tell
+    std::snprintf(cutMessage, messageLength + 1, "sorvane-cook: %s: %s\n", name,
+                  fileChangedMessage);
+    cutMessageLength = messageLength;
+    cutErrorFile = fileno(errors);
+
+    void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        engineFree(cutMessage);
+        cutMessage = nullptr;
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = onBusFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    guardedFrom = static_cast<const char*>(base);
+    guardedTo = guardedFrom + size;
+    sigaction(SIGBUS, &action, &formerBusAction);
+    // Every page present at once, rather than a fault a page as the text is read.
+    char* pages = static_cast<char*>(base);
+    if (mmap(pages, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, file,
+             static_cast<off_t>(start) - static_cast<off_t>(skip)) == MAP_FAILED) {
+        releaseMapping(base, size);
+        return false;
+    }
+    char* text = pages + skip;
+    // The zero after the text stands in the page of zeros, or past the file's
+    // end in its last page, which writing it makes a page of the tool's own:
+    // the file growing meanwhile does not reach it.
+    if (fileBytes % page) {
+        char* last = pages + filePages - page;
+        if (mprotect(last, page, PROT_READ | PROT_WRITE) != 0) {
+            releaseMapping(base, size);
+            return false;
+        }
+        text[length] = '\0';
+        mprotect(last, page, PROT_READ);
+    }
+    input.text = text;
+    input.length = length;
+    input.tally = tallyPieces(text, 0, length);
+    input.tallied = true;
+    input.mapping = InputMapping{base, size, before};
+    // Standard input is left past what was taken, as a read leaves it.
+    std::fseek(in, start + static_cast<long>(length), SEEK_SET);
+    return true;
+}
+
+void unmapInput(InputText& input) {
+    releaseMapping(input.mapping.base, input.mapping.size);
+    input.mapping = InputMapping{};
+    input.text = nullptr;
+}
+
+bool mappedFileUnchanged(const InputText& input, std::FILE* in, const char* name,
+                         std::FILE* errors) {
+    if (sameStamp(stampOf(in), input.mapping.before))
+        return true;
+    std::fprintf(errors, "sorvane-cook: %s: %s\n", name, fileChangedMessage);
+    return false;
+}
+
+bool keepInputPrivately(InputText& input, std::FILE* in, const char* name, std::FILE* errors) {
+    char* block = static_cast<char*>(engineAlloc(input.length + 1));
+    if (block)
+        std::memcpy(block, input.text, input.length + 1);
+    else
+        std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
+    // Whether the copy is of the version that was mapped.
+    const bool copied = block && mappedFileUnchanged(input, in, name, errors);
+    unmapInput(input);
+    if (!copied) {
+        engineFree(block);
+        return false;
+    }
+    input.text = block;
+    return true;
+}
