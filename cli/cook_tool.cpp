@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 static const char versionLine[] = "sorvane-cook " SORVANE_VERSION "\n";
 
@@ -82,20 +83,31 @@ int runCookTool(int argc, char** argv, std::FILE* in, std::FILE* out, std::FILE*
 
     // A whole URL or request cooks as the form it carries. Only its start is
     // looked at, so a form text costs nothing and stays where it is.
-    FormText form;
-    if (!options.form && !findFormText(input.text, input.length, form)) {
+    std::optional<FormText> formFound;
+    const auto findForm = [&] {
+        formFound.emplace();
+        if (options.form || findFormText(input.text, input.length, *formFound))
+            return true;
         std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
+        return false;
+    };
+    if (!findForm())
         return 1;
-    }
-    const bool whole =
-        options.form || (!form.assembled && form.start == 0 && form.length == input.length);
+    const auto isWhole = [&] {
+        return options.form || (!formFound->assembled && formFound->start == 0 &&
+                                formFound->length == input.length);
+    };
     // A mapped text is a plain form; one that is not whole (a URL, a query
-    // after "?" or "#") is changed in place, so it is copied. The form found
-    // is offsets into it (a request's body type, the one pointer, has none).
+    // after "?" or "#") is changed in place, so it is copied and its form
+    // found again there: another program may have changed the file's pages
+    // since, and what was found in them may be of another version.
     if constexpr (threaded) {
-        if (input.mapped() && !whole && !keepInputPrivately(input, source, name, errors))
+        if (input.mapped() && !isWhole() &&
+            (!keepInputPrivately(input, source, name, errors) || !findForm()))
             return 1;
     }
+    FormText& form = *formFound;
+    const bool whole = isWhole();
     char* text = whole ? input.text : formTextIn(input.text, form);
 
     // Text tallied as it was read needs no second pass unless it holds white

@@ -22,12 +22,16 @@ static struct sigaction formerBusAction;
 // former handler's (by default the end of the process, as before).
 static void onBusFault(int, siginfo_t* info, void*) {
     const char* at = static_cast<const char*>(info->si_addr);
-    if (at >= guardedFrom && at < guardedTo) {
+    if (info->si_code > 0 && at >= guardedFrom && at < guardedTo) { // the kernel's
         const ssize_t written = write(cutErrorFile, cutMessage, cutMessageLength);
         static_cast<void>(written);
         _exit(1);
     }
-    sigaction(SIGBUS, &formerBusAction, nullptr); // the fault comes again, to it
+    sigaction(SIGBUS, &formerBusAction, nullptr);
+    // A fault comes again as the instruction runs again; a signal that was
+    // sent (kill) is sent again, held until this handler returns.
+    if (info->si_code <= 0)
+        raise(SIGBUS);
 }
 
 static void releaseMapping(void* base, std::size_t size) {
@@ -46,9 +50,10 @@ bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& be
         return false;
     const int file = fileno(in);
     // The size that a file tells is a hint only (see readInput): one that
-    // holds more is read to its end instead.
-    char beyond;
-    if (pread(file, &beyond, 1, static_cast<off_t>(start) + static_cast<off_t>(length)) != 0)
+    // holds more or less than it tells is read to its end instead.
+    const off_t end = static_cast<off_t>(start) + static_cast<off_t>(length);
+    char ends[2];
+    if (pread(file, ends, 1, end - 1) != 1 || pread(file, ends + 1, 1, end) != 0)
         return false;
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t skip = static_cast<std::size_t>(start) % page; // to a whole page
@@ -74,7 +79,7 @@ bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& be
     }
     struct sigaction action {};
     action.sa_sigaction = onBusFault;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     guardedFrom = static_cast<const char*>(base);
     guardedTo = guardedFrom + size;
@@ -125,9 +130,11 @@ bool mappedFileUnchanged(const InputText& input, std::FILE* in, const char* name
 
 bool keepInputPrivately(InputText& input, std::FILE* in, const char* name, std::FILE* errors) {
     char* block = static_cast<char*>(engineAlloc(input.length + 1));
-    if (block)
-        std::memcpy(block, input.text, input.length + 1);
-    else
+    if (block) {
+        std::memcpy(block, input.text, input.length);
+        // Its own zero: a cut and a regrowth give the one after the text back to the file.
+        block[input.length] = '\0';
+    } else
         std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
     // Whether the copy is of the version that was mapped.
     const bool copied = block && mappedFileUnchanged(input, in, name, errors);
@@ -137,5 +144,6 @@ bool keepInputPrivately(InputText& input, std::FILE* in, const char* name, std::
         return false;
     }
     input.text = block;
+    input.tallied = false; // the tally was of the file's pages, which may have changed since
     return true;
 }

@@ -33,7 +33,8 @@ void unmapInput(InputText& input);
 bool mappedFileUnchanged(const InputText& input, std::FILE* in, const char* name,
                          std::FILE* errors);
 
-// Makes a mapped text a copy in a block of the engine's, which may be changed,
-// and checks that the file did not change meanwhile. False, having said why
+// Makes a mapped text a copy in a block of the engine's, which may be changed
+// and is to be counted afresh, and checks that the file's stamp did not change
+// meanwhile. False, having said why
 // on errors and given the text up, when memory runs out or the file changed.
 bool keepInputPrivately(InputText& input, std::FILE* in, const char* name, std::FILE* errors);

@@ -233,8 +233,10 @@ check "a multipart body of 32767 parts" 0 @parts-32767.out '' /dev/null parts-32
 check "a multipart body of 32768 parts" 1 '' \
     '^sorvane-cook: parts-32768\.txt: too many variables \(at most 32,767\)$' /dev/null parts-32768.txt
 # Long enough to be read and cooked on several threads: a file of 2 MB of
-# every byte value, and a text part of 1.5 MB whose listing wraps.
-head -c 2097152 /dev/urandom >big.bin
+# every byte value, and a text part of 1.5 MB whose listing wraps. The file
+# ends with a byte other than CR: a CR before the LF of the next delimiter
+# would be the delimiter's.
+{ head -c 2097151 /dev/urandom; printf 'x'; } >big.bin
 yes 'word and word, more words to wrap' | head -n 45000 | sed 's/$/\r/' >big-value.txt
 { printf -- '--b\nContent-Disposition: form-data; name="big"; filename="big.bin"\n\n'; cat big.bin
   printf -- '\n--b\nContent-Disposition: form-data; name="text"\n\n'; cat big-value.txt
@@ -450,6 +452,81 @@ if [ $# -eq 0 ] && command -v taskset >/dev/null; then
     run=(taskset -c "$processor" "$tool")
     changed_while_cooked ", one processor" 1
     written_time_set_back ", one processor" 1
+
+    # A writer through a shared mapping of the file, which moves neither of
+    # its times once the page is dirty: the file's first bytes turn from a
+    # form into a request's head and back, on and on. The tool may cook
+    # either version or a mix, or say that the file changed; what it found
+    # in the file's pages is never used once it has copied them.
+    yes "a=$pad" | head -n 12000 | paste -sd'&' | tr -d '\n' >shared.txt
+    rm -f shared.ready
+    python3 - shared.txt <<'WRITER' &
+import mmap, os, sys, time
+with open(sys.argv[1], "r+b") as file:
+    pages = mmap.mmap(file.fileno(), 0, mmap.MAP_SHARED)
+    head = b"POST /?a=1 HTTP/1.1\nContent-Type: text/plain\n\nx"
+    form = pages[: len(head)]
+    pages[:1] = pages[:1] # the page dirty before the first run
+    open("shared.ready", "w").close()
+    stop = time.monotonic() + 60
+    while not os.path.exists("shared.stop") and time.monotonic() < stop:
+        for each in (head, form):
+            pages[: len(head)] = each
+            until = time.perf_counter() + 0.0004
+            while time.perf_counter() < until:
+                pass
+WRITER
+    writer=$!
+    for ((wait = 0; wait < 100; ++wait)); do
+        [ -e shared.ready ] && break
+        sleep 0.1
+    done
+    why="" cooked=0 changed=0
+    deadline=$(($(now) + 20000000))
+    for ((round = 1; round <= 150 && $(now) < deadline; ++round)); do
+        "${run[@]}" shared.txt >shared.out 2>shared.err
+        status=$?
+        if [ "$status" = 0 ] && [ ! -s shared.err ]; then
+            cooked=$((cooked + 1))
+        elif [ "$status" = 1 ] &&
+            [ "$(cat shared.err)" = "sorvane-cook: shared.txt: the file changed while it was read" ]; then
+            changed=$((changed + 1))
+        else
+            ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
+            why+=" round $round: exit status $status, $(head -c 200 shared.err);"
+        fi
+    done
+    touch shared.stop
+    wait "$writer"
+    [ -e shared.ready ] || why+=" the writer never started;"
+    verdict "a writer through a shared mapping, one processor ($cooked cooked, $changed said it changed)" "$why"
+
+    # A signal sent (kill), not a fault in the file's pages, does what it
+    # would do without them: SIGBUS ends the tool, here while its output
+    # waits on a pipe that is not read.
+    mkfifo held.fifo
+    exec {held}<>held.fifo # open both ends, so that neither open waits
+    ASAN_OPTIONS=handle_sigbus=0:detect_leaks=0 "${run[@]}" long.txt >held.fifo 2>held.err &
+    cook=$!
+    for ((wait = 0; wait < 200; ++wait)); do
+        grep -q pipe "/proc/$cook/wchan" 2>/dev/null && break
+        sleep 0.05
+    done
+    kill -BUS "$cook"
+    # Bounded: a tool that took the signal for nothing would wait on the pipe.
+    for ((wait = 0; wait < 200; ++wait)); do
+        state=$(awk '{ print $3 }' "/proc/$cook/stat" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] && break
+        sleep 0.05
+    done
+    kill -KILL "$cook" 2>/dev/null
+    wait "$cook"
+    status=$?
+    exec {held}<&-
+    why=""
+    [ "$status" = $((128 + $(kill -l BUS))) ] ||
+        why=" exit status $status ($(kill -l $((status - 128)) 2>/dev/null)), $(head -c 200 held.err)"
+    verdict "a SIGBUS sent while one processor cooks a long file ends it" "$why"
     run=("$tool")
 fi
 
