@@ -2,6 +2,7 @@
 
 #include "memory.h"
 #include "report_error.h"
+#include "shuffled_decode.h"
 #include "white_space.h"
 #include "word_bytes.h"
 
@@ -143,17 +144,38 @@ static uint64_t percentBits(const char* block) {
 #endif
 }
 
+// How far a piece's decoding has come: the next byte to read, the bytes
+// written, and where the next block of 64 starts.
+struct PieceProgress {
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t blocks = 0;
+};
+
+// Where the processor has byte shuffles, whole blocks go 64 at a time, up to
+// the first within 66 bytes of limit or, when the piece's end is not known
+// yet, of its "&".
+static PieceProgress shuffledBlocks(char* out, const char* in, std::size_t limit,
+                                    bool untilAmpersand) {
+    PieceProgress progress;
+    if (canDecodeShuffled())
+        progress.write = decodeShuffledBlocks(out, progress.write, in, limit, untilAmpersand,
+                                              progress.read, progress.blocks);
+    return progress;
+}
+
 // Escapes are found 64 bytes at a time and the plain runs between them copied
 // in blocks. Those wide reads may go up to 96 bytes past where the block
 // starts, and the copies' writes up to 32 past the run: as far as readable
 // bytes of in allow (the text that follows the piece) they cover the piece to
 // its end, and out then needs 32 bytes of room past length; the rest goes byte
 // by byte. A "%" is an escape only with two bytes after it within length.
-static std::size_t decodePiece(char* out, const char* in, std::size_t length,
-                               std::size_t readable) {
-    std::size_t read = 0;
-    std::size_t write = 0;
-    std::size_t blocks = 0;
+// Goes on from progress, which is at most the piece's length.
+static std::size_t decodePiece(char* out, const char* in, std::size_t length, std::size_t readable,
+                               PieceProgress progress) {
+    std::size_t read = progress.read;
+    std::size_t write = progress.write;
+    std::size_t blocks = progress.blocks;
     // The "%" that can start an escape: those before the piece's last two bytes.
     const std::size_t escapesEnd = length > 2 ? length - 2 : 0;
     for (; blocks < length && blocks + 64 + 32 <= readable; blocks += 64) {
@@ -194,7 +216,7 @@ static std::size_t decodePiece(char* out, const char* in, std::size_t length,
 }
 
 std::size_t urlDecodeTo(char* out, const char* in, std::size_t length) {
-    return decodePiece(out, in, length, length);
+    return decodePiece(out, in, length, length, shuffledBlocks(out, in, length, false));
 }
 
 void urlDecodeInPlace(char* text) {
@@ -369,15 +391,20 @@ bool decodeEachVar(const char* text, std::size_t length, const PieceCount& count
     std::size_t start = 0;
     while (start < length) {
         const char* piece = text + start;
-        const void* ampersand = std::memchr(piece, '&', length - start);
+        const std::size_t readable = length - start;
         // A text that another program changes while it is decoded (the
         // tool's mapped file) may hold a piece longer than counted: it is cut
         // to the block, and the caller, which can tell the change, says so.
+        // The blocks that end well before the "&" are decoded as it is sought.
+        const PieceProgress progress =
+            shuffledBlocks(block, piece, std::min(readable, counted.longest), true);
+        const void* ampersand =
+            std::memchr(piece + progress.blocks, '&', readable - progress.blocks);
         const std::size_t pieceLength = std::min(
             ampersand ? static_cast<std::size_t>(static_cast<const char*>(ampersand) - piece)
-                      : length - start,
+                      : readable,
             counted.longest);
-        const std::size_t decoded = decodePiece(block, piece, pieceLength, length - start);
+        const std::size_t decoded = decodePiece(block, piece, pieceLength, readable, progress);
         const void* equals = std::memchr(block, '=', decoded);
         const std::size_t nameLength =
             equals ? static_cast<std::size_t>(static_cast<const char*>(equals) - block) : decoded;
