@@ -154,8 +154,8 @@ bool canDecodeShuffled() {
     return false;
 }
 
-std::size_t decodeShuffledBlocks(char*, std::size_t write, const char*, std::size_t, std::size_t&,
-                                 std::size_t&) {
+std::size_t decodeShuffledBlocks(char*, std::size_t write, const char*, std::size_t, bool,
+                                 std::size_t&, std::size_t&) {
     return write;
 }
 
