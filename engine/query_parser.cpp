@@ -170,7 +170,8 @@ static PieceProgress shuffledBlocks(char* out, const char* in, std::size_t limit
 // bytes of in allow (the text that follows the piece) they cover the piece to
 // its end, and out then needs 32 bytes of room past length; the rest goes byte
 // by byte. A "%" is an escape only with two bytes after it within length.
-// Goes on from progress, which is at most the piece's length.
+// Goes on from progress: read is at most the piece's length, but in a text
+// that another program changed meanwhile, where nothing more is then read.
 static std::size_t decodePiece(char* out, const char* in, std::size_t length, std::size_t readable,
                                PieceProgress progress) {
     std::size_t read = progress.read;

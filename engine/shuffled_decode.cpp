@@ -6,7 +6,10 @@
 #include <immintrin.h>
 
 bool canDecodeShuffled() {
-    static const bool can = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    // Asked once; the start-up code that answers may not have run yet when
+    // the first call comes from another's static initialisation.
+    static const bool can =
+        (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
     return can;
 }
 
