@@ -61,13 +61,13 @@ bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& be
     const std::size_t filePages = (fileBytes + page - 1) / page * page;
     const std::size_t size = filePages + page; // and a page of zeros after
 
+    static const char told[] = "sorvane-cook: %s: %s\n";
     const std::size_t messageLength =
-        std::strlen("sorvane-cook: ") + std::strlen(name) + 2 + std::strlen(fileChangedMessage) + 1;
+        static_cast<std::size_t>(std::snprintf(nullptr, 0, told, name, fileChangedMessage));
     cutMessage = static_cast<char*>(engineAlloc(messageLength + 1));
     if (!cutMessage)
         return false; // reading it will tell
-    std::snprintf(cutMessage, messageLength + 1, "sorvane-cook: %s: %s\n", name,
-                  fileChangedMessage);
+    std::snprintf(cutMessage, messageLength + 1, told, name, fileChangedMessage);
     cutMessageLength = messageLength;
     cutErrorFile = fileno(errors);
 

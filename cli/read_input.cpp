@@ -64,12 +64,8 @@ bool readInput(std::FILE* in, const char* name, std::FILE* errors, InputText& in
             mapInput(in, start, expected, before, name, errors, input)) {
             // Only a plain form is cooked from the file's pages: the rest
             // is changed in place.
-            if (input.tally.plain ? mappedFileUnchanged(input, in, name, errors)
-                                  : keepInputPrivately(input, in, name, errors))
-                return true;
-            if (input.mapped())
-                unmapInput(input);
-            return false;
+            return input.tally.plain ? mappedFileUnchanged(input, in, name, errors)
+                                     : keepInputPrivately(input, in, name, errors);
         }
     }
     // Room for the size told and one byte more, which shows whether there is more.

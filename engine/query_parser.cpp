@@ -144,24 +144,13 @@ static uint64_t percentBits(const char* block) {
 #endif
 }
 
-// How far a piece's decoding has come: the next byte to read, the bytes
-// written, and where the next block of 64 starts.
-struct PieceProgress {
-    std::size_t read = 0;
-    std::size_t write = 0;
-    std::size_t blocks = 0;
-};
-
 // Where the processor has byte shuffles, whole blocks go 64 at a time, up to
 // the first within 66 bytes of limit or, when the piece's end is not known
 // yet, of its "&".
 static PieceProgress shuffledBlocks(char* out, const char* in, std::size_t limit,
                                     bool untilAmpersand) {
-    PieceProgress progress;
-    if (canDecodeShuffled())
-        progress.write = decodeShuffledBlocks(out, progress.write, in, limit, untilAmpersand,
-                                              progress.read, progress.blocks);
-    return progress;
+    return canDecodeShuffled() ? decodeShuffledBlocks(out, in, limit, untilAmpersand)
+                               : PieceProgress{};
 }
 
 // Escapes are found 64 bytes at a time and the plain runs between them copied

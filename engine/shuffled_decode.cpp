@@ -52,9 +52,11 @@ __attribute__((target("ssse3,popcnt"))) __m128i digitValues(__m128i bytes) {
 
 } // namespace
 
-__attribute__((target("ssse3,popcnt"))) std::size_t
-decodeShuffledBlocks(char* out, std::size_t write, const char* in, std::size_t limit,
-                     bool untilAmpersand, std::size_t& read, std::size_t& blocks) {
+__attribute__((target("ssse3,popcnt"))) PieceProgress
+decodeShuffledBlocks(char* out, const char* in, std::size_t limit, bool untilAmpersand) {
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t blocks = 0;
     const __m128i percent = _mm_set1_epi8('%');
     const __m128i plus = _mm_set1_epi8('+');
     const __m128i plusToSpace = _mm_set1_epi8('+' ^ ' ');
@@ -148,7 +150,7 @@ decodeShuffledBlocks(char* out, std::size_t write, const char* in, std::size_t l
         // An escape among the last two places reaches into the next block.
         read = blocks + 64 + (starts >> 63 ? 2 : (starts >> 62 & 1));
     }
-    return write;
+    return {read, write, blocks};
 }
 
 #else
@@ -157,9 +159,8 @@ bool canDecodeShuffled() {
     return false;
 }
 
-std::size_t decodeShuffledBlocks(char*, std::size_t write, const char*, std::size_t, bool,
-                                 std::size_t&, std::size_t&) {
-    return write;
+PieceProgress decodeShuffledBlocks(char*, const char*, std::size_t, bool) {
+    return {};
 }
 
 #endif

@@ -9,15 +9,22 @@
 // processor with SSSE3 and POPCNT.
 bool canDecodeShuffled();
 
-// Decodes the 64-byte blocks of in from blocks on, each with the two bytes
+// How far a piece's decoding has come: the next byte to read, the bytes
+// written, and where the next block of 64 starts (read is at or at most two
+// past it: the bytes of an escape in the block before).
+struct PieceProgress {
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t blocks = 0;
+};
+
+// Decodes the 64-byte blocks of in from its start, each with the two bytes
 // after it, that end no later than limit and, with untilAmpersand, hold no
-// "&" (the piece's end is not known yet, but lies beyond them), into out
-// from write on, as the piece's decoding reads them: "+" a space, "%" and
-// the two bytes after it one byte of their value (modulo 256, "+" among them
-// a space), a "%" among those two starting none. read is where the next
-// unread byte stands, at or at most two past blocks (the bytes of an escape
-// in the block before). Stops before a block holding an escape of value zero,
-// which ends the piece. Writes up to 8 bytes past what it decodes, never past
-// what it reads. Returns the new write; blocks and read move on.
-std::size_t decodeShuffledBlocks(char* out, std::size_t write, const char* in, std::size_t limit,
-                                 bool untilAmpersand, std::size_t& read, std::size_t& blocks);
+// "&" (the piece's end is not known yet, but lies beyond them), into out, as
+// the piece's decoding reads them: "+" a space, "%" and the two bytes after
+// it one byte of their value (modulo 256, "+" among them a space), a "%"
+// among those two starting none. Stops before a block holding an escape of
+// value zero, which ends the piece. Writes up to 8 bytes past what it
+// decodes, never past what it reads.
+PieceProgress decodeShuffledBlocks(char* out, const char* in, std::size_t limit,
+                                   bool untilAmpersand);

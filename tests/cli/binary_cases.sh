@@ -344,6 +344,10 @@ fi
 # time the file was written, which may not tell a write of the same moment:
 # there a mix of the versions is counted, not failed.
 #   changed_while_cooked LABEL PARTIAL    (PARTIAL: 1 when output may come first)
+# said_changed NAME: NAME.err is the one line that says NAME.txt changed.
+said_changed() {
+    [ "$(cat "$1.err")" = "sorvane-cook: $1.txt: the file changed while it was read" ]
+}
 piece="v=$(printf 'word+%.0s' {1..200})end"
 yes "$piece" | head -n 16000 | paste -sd'&' | tr -d '\n' >old.txt
 yes "w=$piece+$piece" | head -n 8000 | paste -sd'&' | head -c "$(stat -c %s old.txt)" >new.txt
@@ -375,7 +379,7 @@ changed_while_cooked() {
         elif [ "$status" = 0 ] && [ ! -s cut.err ] && [ "$other" = new.out ]; then
             mixed=$((mixed + 1))
         elif [ "$status" = 1 ] && { [ "$partial" = 1 ] || [ ! -s cut.out ]; } &&
-            [ "$(cat cut.err)" = "sorvane-cook: cut.txt: the file changed while it was read" ]; then
+            said_changed cut; then
             changed=$((changed + 1))
         else
             ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
@@ -434,7 +438,7 @@ written_time_set_back() {
         if [ "$status" = 0 ] && [ ! -s race.err ] && { cmp -s race.out old.out || cmp -s race.out both.out; }; then
             whole=$((whole + 1))
         elif [ "$status" = 1 ] && { [ "$partial" = 1 ] || [ ! -s race.out ]; } &&
-            [ "$(cat race.err)" = "sorvane-cook: race.txt: the file changed while it was read" ]; then
+            said_changed race; then
             changed=$((changed + 1))
         else
             why+=" round $round: exit status $status, $(wc -c <race.out) bytes out, $(head -c 200 race.err);"
@@ -489,7 +493,7 @@ WRITER
         if [ "$status" = 0 ] && [ ! -s shared.err ]; then
             cooked=$((cooked + 1))
         elif [ "$status" = 1 ] &&
-            [ "$(cat shared.err)" = "sorvane-cook: shared.txt: the file changed while it was read" ]; then
+            said_changed shared; then
             changed=$((changed + 1))
         else
             ((status > 128)) && status+=" (SIG$(kill -l $((status - 128))))"
