@@ -1,6 +1,7 @@
 #include "mapped_input.h"
 
 #include "../engine/memory.h"
+#include "../engine/white_space.h"
 
 #include <csignal>
 #include <cstring>
@@ -92,21 +93,31 @@ bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& be
         return false;
     }
     char* text = pages + skip;
-    // The zero after the text stands in the page of zeros, or past the file's
-    // end in its last page, which writing it makes a page of the tool's own:
-    // the file growing meanwhile does not reach it.
-    if (fileBytes % page) {
-        char* last = pages + filePages - page;
-        if (mprotect(last, page, PROT_READ | PROT_WRITE) != 0) {
+    // White space at the end (the last line break that editors leave) is
+    // dropped before decoding anyway: a form that holds no other is cooked
+    // from the pages without it. Any other text is copied whole.
+    std::size_t kept = length;
+    while (kept && isWhiteSpace(text[kept - 1]))
+        --kept;
+    const PieceTally tally = tallyPieces(text, 0, kept);
+    if (!tally.plain)
+        kept = length; // the zero below must not stand over one of its bytes
+    // The zero after the text stands in the page of zeros, or in a file page
+    // (past the file's end, or over that white space), which writing it
+    // makes a page of the tool's own: the file changing meanwhile does not
+    // reach it.
+    if (skip + kept < fileBytes || fileBytes % page) {
+        char* holding = pages + (skip + kept) / page * page;
+        if (mprotect(holding, page, PROT_READ | PROT_WRITE) != 0) {
             releaseMapping(base, size);
             return false;
         }
-        text[length] = '\0';
-        mprotect(last, page, PROT_READ);
+        text[kept] = '\0';
+        mprotect(holding, page, PROT_READ);
     }
     input.text = text;
-    input.length = length;
-    input.tally = tallyPieces(text, 0, length);
+    input.length = kept;
+    input.tally = tally;
     input.tallied = true;
     input.mapping = InputMapping{base, size, before};
     // Standard input is left past what was taken, as a read leaves it.
@@ -129,11 +140,12 @@ bool mappedFileUnchanged(const InputText& input, std::FILE* in, const char* name
 }
 
 bool keepInputPrivately(InputText& input, std::FILE* in, const char* name, std::FILE* errors) {
-    char* block = static_cast<char*>(engineAlloc(input.length + 1));
+    const std::size_t length = input.length;
+    char* block = static_cast<char*>(engineAlloc(length + 1));
     if (block) {
-        std::memcpy(block, input.text, input.length);
+        std::memcpy(block, input.text, length);
         // Its own zero: a cut and a regrowth give the one after the text back to the file.
-        block[input.length] = '\0';
+        block[length] = '\0';
     } else
         std::fprintf(errors, "sorvane-cook: %s: out of memory while reading it\n", name);
     // Whether the copy is of the version that was mapped.

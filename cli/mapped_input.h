@@ -9,9 +9,9 @@
 // (status 1) rather than a signal; the file's stamp is compared before any
 // output and again after the cook, and a change then is told with status 1,
 // the output written so far being of no one version. A text that needs
-// changing in place (white space, a request, a URL) is copied first, so only
-// a plain form is cooked from the file's pages; several threads cook over a
-// block of their own (parallel_cook.h), so their text is read.
+// changing in place (white space within, a request, a URL) is copied first,
+// so only a plain form is cooked from the file's pages; several threads cook
+// over a block of their own (parallel_cook.h), so their text is read.
 #pragma once
 
 #include "read_input.h"
@@ -20,7 +20,8 @@
 #include <cstdio>
 
 // Maps length bytes of in from start into input (stamp before, taken before
-// anything was read; name for the message of a cut) and tallies them. False,
+// anything was read; name for the message of a cut) and tallies them; a
+// plain form's text leaves out the white space at its end. False,
 // input unchanged, when the file cannot be mapped or holds more than length
 // bytes: the caller reads it instead.
 bool mapInput(std::FILE* in, long start, std::size_t length, const FileStamp& before,

@@ -313,9 +313,10 @@ struct OnOneProcessor {
     ~OnOneProcessor() { sched_setaffinity(0, sizeof former, &former); }
 };
 
-// A plain form cooked from the file's pages; one with white space, one after
-// a URL's start and one past the start of standard input, whose text is
-// changed in place or begins within a page, from a copy or an offset.
+// A plain form cooked from the file's pages, also with white space at its
+// end, which is left out; one with white space within, one after a URL's
+// start and one past the start of standard input, whose text is changed in
+// place or begins within a page, from a copy or an offset.
 struct OnePageCase {
     const char* name;
     std::string input;
@@ -329,7 +330,10 @@ std::vector<OnePageCase> onOneProcessorCases() {
         spaced += i % 4099 == 7 ? std::string("\r\n") + plain[i] : std::string(1, plain[i]);
     return {{"plain", plain, 0},
             {"white space", spaced, 0},
+            {"a final line break", plain + "\r\n", 0},
+            {"white space at its end over more than a page", plain + std::string(5000, ' '), 0},
             {"a URL", "https://example.com/form?" + plain, 0},
+            {"a URL and a final line break", "https://example.com/form?" + plain + "\n", 0},
             {"standard input past its start", "skipped&" + plain, 8}};
 }
 
